@@ -1,0 +1,45 @@
+# Test helpers. Every test runs under CTest with the private MariaDB server of
+# the "mariadb" fixture (see tests/CMakeLists.txt), whose socket it finds in
+# SPA_TEST_SOCKET, and with the offscreen Qt platform.
+
+set(SPA_TEST_TIMEOUT 300 CACHE STRING "Timeout of one test binary, in seconds")
+
+# spa_add_gtest(<name> SOURCES <file>... [LIBS <lib>...])
+# A GoogleTest binary with a main that creates a QApplication, registered as
+# the CTest test <name>.
+function(spa_add_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    spa_existing_libs(libs ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE ${libs} spa_gtest_main GTest::gtest)
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        FIXTURES_REQUIRED mariadb
+        TIMEOUT ${SPA_TEST_TIMEOUT}
+        ENVIRONMENT "SPA_TEST_SOCKET=${SPA_TEST_SOCKET};QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# spa_add_mirror_tests(<prefix> LIBS <lib>...)
+# One test binary per tst_*.cpp of the current folder, named <prefix>.<file>.
+# The first library is the folder's own; without it (its sources do not exist
+# yet) the folder's tests cannot link and are left out with a warning.
+function(spa_add_mirror_tests prefix)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    if(NOT tests)
+        return()
+    endif()
+    list(GET ARG_LIBS 0 main_lib)
+    if(NOT TARGET ${main_lib})
+        message(WARNING "${prefix} tests skipped: ${main_lib} has no sources yet")
+        return()
+    endif()
+    foreach(source IN LISTS tests)
+        get_filename_component(stem ${source} NAME_WE)
+        spa_add_gtest(${prefix}.${stem}
+            SOURCES ${source}
+            LIBS ${ARG_LIBS} spa_test_support)
+    endforeach()
+endfunction()
