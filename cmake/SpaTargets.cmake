@@ -9,9 +9,11 @@
 function(spa_collect_sources out)
     set(files)
     foreach(dir IN LISTS ARGN)
-        file(GLOB found CONFIGURE_DEPENDS
-            "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
-            "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+        # "." and "data" alike become an absolute, normalised folder path ending in "/".
+        cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+        cmake_path(APPEND_STRING dir "/")
+        cmake_path(NORMAL_PATH dir)
+        file(GLOB found CONFIGURE_DEPENDS "${dir}*.cpp" "${dir}*.h")
         list(APPEND files ${found})
     endforeach()
     list(SORT files)
