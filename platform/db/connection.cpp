@@ -1,0 +1,1023 @@
+#include "connection.h"
+
+#include <QHash>
+
+#include <mysql.h>
+#include <errmsg.h>
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+
+namespace db {
+
+// ---------------------------------------------------------------------------
+// Params
+
+Params::Params(std::initializer_list<std::pair<QString, QVariant>> values)
+{
+    for (const auto &[name, value] : values)
+        set(name, value);
+}
+
+Params &Params::set(const QString &name, const QVariant &value)
+{
+    for (auto &item : m_items) {
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0) {
+            item.second = value;
+            return *this;
+        }
+    }
+    m_items.emplace_back(name, value);
+    return *this;
+}
+
+bool Params::contains(const QString &name) const
+{
+    return std::any_of(m_items.begin(), m_items.end(), [&](const auto &item) {
+        return item.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QVariant Params::value(const QString &name) const
+{
+    for (const auto &item : m_items) {
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
+            return item.second;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Named parameters
+
+namespace {
+
+bool isNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9');
+}
+
+// Index just past a quoted run that starts at i. Backslash escapes apply to
+// string literals only; a backquoted name ends at its first undoubled quote.
+qsizetype skipQuoted(const QByteArray &s, qsizetype i)
+{
+    const char quote = s[i];
+    const bool backslashes = quote != '`';
+    const qsizetype n = s.size();
+    for (++i; i < n; ++i) {
+        const char c = s[i];
+        if (backslashes && c == '\\') {
+            ++i;
+        } else if (c == quote) {
+            if (i + 1 < n && s[i + 1] == quote)
+                ++i; // doubled quote
+            else
+                return i + 1;
+        }
+    }
+    return n;
+}
+
+qsizetype skipLine(const QByteArray &s, qsizetype i)
+{
+    const qsizetype end = s.indexOf('\n', i);
+    return end < 0 ? s.size() : end + 1;
+}
+
+// "--" starts a comment only when followed by white space or a control
+// character, as the server reads it ("1--1" is arithmetic).
+bool isDashComment(const QByteArray &s, qsizetype i)
+{
+    if (s[i] != '-' || i + 1 >= s.size() || s[i + 1] != '-')
+        return false;
+    return i + 2 >= s.size() || static_cast<unsigned char>(s[i + 2]) <= ' ';
+}
+
+} // namespace
+
+ParsedStatement parseNamedParameters(const QString &sql)
+{
+    const QByteArray in = sql.toUtf8();
+    ParsedStatement out;
+    out.sql.reserve(in.size());
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = in[i];
+        qsizetype next = i + 1;
+        if (c == '\'' || c == '"' || c == '`') {
+            next = skipQuoted(in, i);
+        } else if (c == '#' || isDashComment(in, i)) {
+            next = skipLine(in, i);
+        } else if (c == '/' && i + 1 < n && in[i + 1] == '*') {
+            const qsizetype end = in.indexOf("*/", i + 2);
+            next = end < 0 ? n : end + 2;
+        } else if (c == ':' && i + 1 < n && in[i + 1] == ':') {
+            next = i + 2;
+        } else if (c == ':' && i + 1 < n && isNameStart(in[i + 1])) {
+            qsizetype end = i + 2;
+            while (end < n && isNameChar(in[end]))
+                ++end;
+            out.names.push_back(QString::fromLatin1(in.constData() + i + 1, end - i - 1));
+            out.sql.append('?');
+            i = end;
+            continue;
+        }
+        out.sql.append(in.constData() + i, next - i);
+        i = next;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Connection internals
+
+namespace {
+
+constexpr std::size_t StatementCacheSize = 32;
+// Text columns get an output buffer of their declared size up to this many
+// bytes; longer values are fetched separately and the buffer grows.
+constexpr unsigned long MaxInitialTextBuffer = 4096;
+constexpr unsigned long MinTextBuffer = 16;
+
+struct Statement
+{
+    QString sql;
+    std::vector<QString> names;
+    MYSQL_STMT *stmt = nullptr;
+    bool busy = false;
+
+    Statement() = default;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    // Safe after the connection closed: the client library detaches its
+    // statements then, and closing only frees the handle.
+    ~Statement()
+    {
+        if (stmt)
+            mysql_stmt_close(stmt);
+    }
+};
+using StatementPtr = std::shared_ptr<Statement>;
+
+// Marks a statement in use for one run, so that a statement run from inside a
+// row callback never reuses a handle whose rows are still being read.
+class Lease
+{
+public:
+    explicit Lease(StatementPtr s)
+        : m_s(std::move(s))
+    {
+        m_s->busy = true;
+    }
+    ~Lease() { m_s->busy = false; }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+    Statement *operator->() const { return m_s.get(); }
+    MYSQL_STMT *stmt() const { return m_s->stmt; }
+
+private:
+    StatementPtr m_s;
+};
+
+FieldType fieldType(const MYSQL_FIELD &f)
+{
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return FieldType::Int32;
+    case MYSQL_TYPE_LONG:
+        // INT UNSIGNED goes past the 32-bit range.
+        return (f.flags & UNSIGNED_FLAG) ? FieldType::Int64 : FieldType::Int32;
+    case MYSQL_TYPE_LONGLONG:
+        return FieldType::Int64;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return FieldType::Double;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return FieldType::DateTime;
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_JSON:
+    case MYSQL_TYPE_TIME:
+        return FieldType::Text;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+QString latin(const char *s, unsigned length)
+{
+    return s ? QString::fromUtf8(s, qsizetype(length)) : QString();
+}
+
+ColumnInfo columnInfo(const MYSQL_FIELD &f)
+{
+    ColumnInfo c;
+    c.name = latin(f.name, f.name_length);
+    c.table = latin(f.table, f.table_length);
+    c.orgTable = latin(f.org_table, f.org_table_length);
+    c.orgName = latin(f.org_name, f.org_name_length);
+    c.type = fieldType(f);
+    if (c.type == FieldType::Text) {
+        const MARIADB_CHARSET_INFO *cs = mariadb_get_charset_by_nr(f.charsetnr);
+        const unsigned maxBytes = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+        c.size = int(std::min<unsigned long>(f.length / maxBytes, 0x7FFFFFFF));
+    }
+    c.primaryKey = f.flags & PRI_KEY_FLAG;
+    c.autoIncrement = f.flags & AUTO_INCREMENT_FLAG;
+    c.notNull = f.flags & NOT_NULL_FLAG;
+    return c;
+}
+
+// Typed parameter values, kept alive until the statement has executed.
+class ParamBuffers
+{
+public:
+    explicit ParamBuffers(std::size_t n)
+        : m_binds(n)
+        , m_ints(n)
+        , m_doubles(n)
+        , m_times(n)
+        , m_texts(n)
+        , m_lengths(n)
+    {
+        std::memset(m_binds.data(), 0, n * sizeof(MYSQL_BIND));
+    }
+
+    MYSQL_BIND *data() { return m_binds.data(); }
+
+    void bind(std::size_t i, const QString &name, const QVariant &v)
+    {
+        MYSQL_BIND &b = m_binds[i];
+        if (isNull(v)) {
+            b.buffer_type = MYSQL_TYPE_NULL;
+            return;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            m_ints[i] = v.toLongLong();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &m_ints[i];
+            if (v.metaType().id() == QMetaType::ULongLong || v.metaType().id() == QMetaType::ULong) {
+                m_ints[i] = static_cast<long long>(v.toULongLong());
+                b.is_unsigned = 1;
+            }
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            m_doubles[i] = v.toDouble();
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &m_doubles[i];
+            return;
+        case QMetaType::QString:
+            bindText(i, v.toString().toUtf8());
+            return;
+        case QMetaType::QByteArray:
+            bindText(i, v.toByteArray());
+            return;
+        case QMetaType::QDateTime:
+            bindDateTime(i, v.toDateTime().toLocalTime());
+            return;
+        case QMetaType::QDate:
+            bindDateTime(i, v.toDate().startOfDay());
+            return;
+        default:
+            throw UsageError(QStringLiteral("Parameter :%1 has a value of type %2, which cannot "
+                                            "be sent to the database")
+                                 .arg(name, QLatin1String(v.metaType().name())));
+        }
+    }
+
+private:
+    static bool isNull(const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull())
+            return true;
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return !v.toDateTime().isValid();
+        if (v.metaType().id() == QMetaType::QDate)
+            return !v.toDate().isValid();
+        return false;
+    }
+
+    void bindText(std::size_t i, QByteArray bytes)
+    {
+        m_texts[i] = std::move(bytes);
+        m_lengths[i] = static_cast<unsigned long>(m_texts[i].size());
+        MYSQL_BIND &b = m_binds[i];
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = const_cast<char *>(m_texts[i].constData());
+        b.buffer_length = m_lengths[i];
+        b.length = &m_lengths[i];
+    }
+
+    void bindDateTime(std::size_t i, const QDateTime &dt)
+    {
+        MYSQL_TIME &t = m_times[i];
+        std::memset(&t, 0, sizeof t);
+        t.year = unsigned(dt.date().year());
+        t.month = unsigned(dt.date().month());
+        t.day = unsigned(dt.date().day());
+        t.hour = unsigned(dt.time().hour());
+        t.minute = unsigned(dt.time().minute());
+        t.second = unsigned(dt.time().second());
+        t.second_part = static_cast<unsigned long>(dt.time().msec()) * 1000;
+        t.time_type = MYSQL_TIMESTAMP_DATETIME;
+        MYSQL_BIND &b = m_binds[i];
+        b.buffer_type = MYSQL_TYPE_DATETIME;
+        b.buffer = &t;
+    }
+
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<long long> m_ints;
+    std::vector<double> m_doubles;
+    std::vector<MYSQL_TIME> m_times;
+    std::vector<QByteArray> m_texts;
+    std::vector<unsigned long> m_lengths;
+};
+
+// What the output buffers need to know of a result column beyond ColumnInfo.
+struct OutputSpec
+{
+    unsigned long length; // declared maximum, in bytes
+    bool isUnsigned;
+};
+
+// Output buffers for the columns of one result, bound once per run.
+class ResultBuffers
+{
+public:
+    ResultBuffers(const std::vector<OutputSpec> &specs, const std::vector<ColumnInfo> &columns)
+        : m_count(columns.size())
+        , m_binds(m_count)
+        , m_kinds(m_count)
+        , m_values(m_count)
+        , m_times(m_count)
+        , m_texts(m_count)
+        , m_lengths(m_count)
+        , m_nulls(m_count)
+        , m_errors(m_count)
+    {
+        std::memset(m_binds.data(), 0, m_count * sizeof(MYSQL_BIND));
+        for (std::size_t c = 0; c < m_count; ++c) {
+            MYSQL_BIND &b = m_binds[c];
+            b.is_null = &m_nulls[c];
+            b.length = &m_lengths[c];
+            b.error = &m_errors[c];
+            m_kinds[c] = columns[c].type;
+            switch (columns[c].type) {
+            case FieldType::Int32:
+            case FieldType::Int64:
+                b.buffer_type = MYSQL_TYPE_LONGLONG;
+                b.buffer = &m_values[c];
+                b.is_unsigned = specs[c].isUnsigned ? 1 : 0;
+                break;
+            case FieldType::Double:
+                b.buffer_type = MYSQL_TYPE_DOUBLE;
+                b.buffer = &m_values[c];
+                break;
+            case FieldType::DateTime:
+                b.buffer_type = MYSQL_TYPE_DATETIME;
+                b.buffer = &m_times[c];
+                break;
+            case FieldType::Text:
+            case FieldType::Unknown:
+                m_texts[c].resize(std::clamp(specs[c].length, MinTextBuffer, MaxInitialTextBuffer));
+                b.buffer_type = MYSQL_TYPE_STRING;
+                b.buffer = m_texts[c].data();
+                b.buffer_length = static_cast<unsigned long>(m_texts[c].size());
+                break;
+            }
+        }
+    }
+
+    MYSQL_BIND *data() { return m_binds.data(); }
+
+    // Appends the fetched row to the builder. Returns false when a text value
+    // did not fit its buffer and was fetched on its own: the caller rebinds.
+    template<typename Fail>
+    bool read(MYSQL_STMT *stmt, Record::Builder &builder, const Fail &fail)
+    {
+        bool grown = false;
+        for (std::size_t c = 0; c < m_count; ++c) {
+            if (m_nulls[c]) {
+                builder.addNull();
+                continue;
+            }
+            switch (m_kinds[c]) {
+            case FieldType::Int32:
+            case FieldType::Int64:
+                builder.addInt64(static_cast<qint64>(m_values[c]));
+                break;
+            case FieldType::Double: {
+                double d;
+                std::memcpy(&d, &m_values[c], sizeof d);
+                builder.addDouble(d);
+                break;
+            }
+            case FieldType::DateTime: {
+                const MYSQL_TIME &t = m_times[c];
+                if (t.year == 0 && t.month == 0 && t.day == 0) {
+                    builder.addNull(); // the zero date reads as no date
+                } else {
+                    builder.addPackedDateTime(packDateTimeParts(
+                        int(t.year), int(t.month), int(t.day), int(t.hour), int(t.minute),
+                        int(t.second), int(t.second_part / 1000)));
+                }
+                break;
+            }
+            case FieldType::Text:
+            case FieldType::Unknown:
+                if (m_lengths[c] > m_binds[c].buffer_length) {
+                    fetchLong(stmt, c, fail);
+                    grown = true;
+                }
+                builder.addUtf8(m_texts[c].data(), m_lengths[c]);
+                break;
+            }
+        }
+        return !grown;
+    }
+
+private:
+    template<typename Fail>
+    void fetchLong(MYSQL_STMT *stmt, std::size_t c, const Fail &fail)
+    {
+        const unsigned long needed = m_lengths[c];
+        m_texts[c].resize(needed);
+        MYSQL_BIND &b = m_binds[c];
+        b.buffer = m_texts[c].data();
+        b.buffer_length = needed;
+        if (mysql_stmt_fetch_column(stmt, &b, unsigned(c), 0) != 0)
+            fail();
+        m_lengths[c] = needed;
+    }
+
+    std::size_t m_count;
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<FieldType> m_kinds;
+    std::vector<std::uint64_t> m_values; // long long or double, by kind
+    std::vector<MYSQL_TIME> m_times;
+    std::vector<std::vector<char>> m_texts;
+    std::vector<unsigned long> m_lengths;
+    std::vector<my_bool> m_nulls;
+    std::vector<my_bool> m_errors;
+};
+
+QVariant defaultValue(const QString &dataType, const QString &literal);
+
+} // namespace
+
+struct Connection::Private
+{
+    explicit Private(Connection *owner)
+        : q(owner)
+    {
+    }
+
+    Connection *q;
+    ConnectionParams params;
+    MYSQL *mysql = nullptr;
+    bool opened = false; // open() succeeded and close() was not called since
+    bool lost = false;
+    bool inTransaction = false;
+    bool transactionLost = false;
+    quint64 lastInsertId = 0;
+    quint64 affectedRows = 0;
+    quint64 statementCount = 0;
+    std::list<StatementPtr> cache; // most recently used first
+    QHash<QString, std::vector<std::pair<QString, QVariant>>> defaults;
+
+    void connectHandle();
+    void dropHandle();
+    void ensureReady();
+    void markLost();
+    [[noreturn]] void raise(unsigned number, const char *sqlState, const char *text);
+    [[noreturn]] void raise(MYSQL *m) { raise(mysql_errno(m), mysql_sqlstate(m), mysql_error(m)); }
+    [[noreturn]] void raise(MYSQL_STMT *s)
+    {
+        raise(mysql_stmt_errno(s), mysql_stmt_sqlstate(s), mysql_stmt_error(s));
+    }
+
+    StatementPtr prepare(const QString &sql);
+    StatementPtr acquire(const QString &sql);
+    void run(const Lease &s, const Params &params);
+    std::vector<ColumnInfo> columns(MYSQL_STMT *stmt, std::vector<OutputSpec> *specs = nullptr);
+    void textStatement(const QByteArray &sql);
+
+    template<typename Sink>
+    std::vector<ColumnInfo> fetch(const QString &sql, const Params &params, bool buffered,
+                                  const Sink &sink);
+};
+
+void Connection::Private::connectHandle()
+{
+    MYSQL *m = mysql_init(nullptr);
+    if (!m)
+        raise(CR_OUT_OF_MEMORY, "HY000", "Out of memory");
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // A lost connection must surface as an error: a silent reconnect would
+    // replay a statement into a fresh session without its transaction.
+    my_bool off = 0;
+    mysql_options(m, MYSQL_OPT_RECONNECT, &off);
+
+    const QByteArray host = params.host.toUtf8();
+    const QByteArray socket = params.socket.toUtf8();
+    const QByteArray user = params.user.toUtf8();
+    QByteArray password = params.password.toUtf8();
+    const QByteArray database = params.database.toUtf8();
+    // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so writing a
+    // row back with unchanged values still counts as found.
+    MYSQL *ok = mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(),
+                                   user.isEmpty() ? nullptr : user.constData(),
+                                   password.isEmpty() ? nullptr : password.constData(),
+                                   database.isEmpty() ? nullptr : database.constData(),
+                                   params.port,
+                                   host.isEmpty() && !socket.isEmpty() ? socket.constData() : nullptr,
+                                   CLIENT_FOUND_ROWS);
+    password.fill('\0');
+    if (!ok) {
+        const DatabaseError error(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
+                                  QString::fromUtf8(mysql_error(m)));
+        mysql_close(m);
+        throw error;
+    }
+    mysql = m;
+    lost = false;
+}
+
+void Connection::Private::dropHandle()
+{
+    cache.clear();
+    if (mysql) {
+        mysql_close(mysql);
+        mysql = nullptr;
+    }
+    if (inTransaction)
+        transactionLost = true;
+    inTransaction = false;
+}
+
+void Connection::Private::ensureReady()
+{
+    if (!opened)
+        throw UsageError(QStringLiteral("The database connection is not open"));
+    if (lost || !mysql)
+        q->reconnect();
+}
+
+void Connection::Private::markLost()
+{
+    if (lost)
+        return;
+    lost = true;
+    if (inTransaction)
+        transactionLost = true;
+    inTransaction = false;
+    emit q->connectionLost();
+}
+
+void Connection::Private::raise(unsigned number, const char *sqlState, const char *text)
+{
+    DatabaseError error(number, QString::fromLatin1(sqlState ? sqlState : ""),
+                        QString::fromUtf8(text ? text : ""));
+    if (error.isConnectionLost())
+        markLost();
+    throw error;
+}
+
+StatementPtr Connection::Private::prepare(const QString &sql)
+{
+    ParsedStatement parsed = parseNamedParameters(sql);
+    auto s = std::make_shared<Statement>();
+    s->sql = sql;
+    s->names = std::move(parsed.names);
+    s->stmt = mysql_stmt_init(mysql);
+    if (!s->stmt)
+        raise(mysql);
+    if (mysql_stmt_prepare(s->stmt, parsed.sql.constData(), static_cast<unsigned long>(parsed.sql.size())) != 0)
+        raise(s->stmt);
+    const unsigned long markers = mysql_stmt_param_count(s->stmt);
+    if (markers != s->names.size()) {
+        throw UsageError(QStringLiteral("The statement has %1 placeholders but %2 named "
+                                        "parameters; use :name parameters only")
+                             .arg(markers)
+                             .arg(s->names.size()));
+    }
+    return s;
+}
+
+StatementPtr Connection::Private::acquire(const QString &sql)
+{
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if ((*it)->sql != sql)
+            continue;
+        if ((*it)->busy)
+            return prepare(sql); // nested run of the same text: a handle of its own
+        cache.splice(cache.begin(), cache, it);
+        return cache.front();
+    }
+    StatementPtr s = prepare(sql);
+    cache.push_front(s);
+    if (cache.size() > StatementCacheSize)
+        cache.pop_back(); // a run still holding it keeps it alive until done
+    return s;
+}
+
+void Connection::Private::run(const Lease &s, const Params &params)
+{
+    const std::size_t n = s->names.size();
+    ParamBuffers buffers(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const QString &name = s->names[i];
+        if (!params.contains(name))
+            throw UsageError(QStringLiteral("No value was given for parameter :%1").arg(name));
+        buffers.bind(i, name, params.value(name));
+    }
+    if (n > 0 && mysql_stmt_bind_param(s.stmt(), buffers.data()) != 0)
+        raise(s.stmt());
+    ++statementCount;
+    if (mysql_stmt_execute(s.stmt()) != 0)
+        raise(s.stmt());
+}
+
+std::vector<ColumnInfo> Connection::Private::columns(MYSQL_STMT *stmt,
+                                                     std::vector<OutputSpec> *specs)
+{
+    std::vector<ColumnInfo> out;
+    MYSQL_RES *meta = mysql_stmt_result_metadata(stmt);
+    if (!meta) {
+        if (mysql_stmt_errno(stmt) != 0)
+            raise(stmt);
+        return out;
+    }
+    const unsigned count = mysql_num_fields(meta);
+    const MYSQL_FIELD *f = mysql_fetch_fields(meta);
+    out.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        out.push_back(columnInfo(f[i]));
+        if (specs)
+            specs->push_back({f[i].length, (f[i].flags & UNSIGNED_FLAG) != 0});
+    }
+    mysql_free_result(meta);
+    return out;
+}
+
+void Connection::Private::textStatement(const QByteArray &sql)
+{
+    ++statementCount;
+    if (mysql_real_query(mysql, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        raise(mysql);
+    if (MYSQL_RES *result = mysql_store_result(mysql))
+        mysql_free_result(result);
+    else if (mysql_errno(mysql) != 0)
+        raise(mysql);
+    affectedRows = mysql_affected_rows(mysql);
+    if (affectedRows == static_cast<quint64>(-1))
+        affectedRows = 0;
+    lastInsertId = mysql_insert_id(mysql);
+}
+
+template<typename Sink>
+std::vector<ColumnInfo> Connection::Private::fetch(const QString &sql, const Params &params,
+                                                   bool buffered, const Sink &sink)
+{
+    ensureReady();
+    const Lease s(acquire(sql));
+    MYSQL_STMT *stmt = s.stmt();
+    run(s, params);
+
+    // Whatever happens while the rows are read, the statement is left with no
+    // pending rows, so the connection stays usable for the next statement.
+    bool done = false;
+    struct Cleanup
+    {
+        MYSQL_STMT *stmt;
+        const bool &done;
+        const bool &lost;
+        ~Cleanup()
+        {
+            if (!done && !lost)
+                mysql_stmt_reset(stmt);
+            mysql_stmt_free_result(stmt);
+        }
+    } cleanup{stmt, done, lost};
+
+    if (buffered && mysql_stmt_store_result(stmt) != 0)
+        raise(stmt);
+    std::vector<OutputSpec> specs;
+    std::vector<ColumnInfo> cols = columns(stmt, &specs);
+    if (cols.empty()) {
+        done = true;
+        return cols;
+    }
+    ResultBuffers out(specs, cols);
+    if (mysql_stmt_bind_result(stmt, out.data()) != 0)
+        raise(stmt);
+    Record::Builder builder(int(cols.size()));
+    const auto fail = [&] { raise(stmt); };
+    for (;;) {
+        const int rc = mysql_stmt_fetch(stmt);
+        if (rc == MYSQL_NO_DATA)
+            break;
+        if (rc == 1)
+            raise(stmt);
+        if (!out.read(stmt, builder, fail) && mysql_stmt_bind_result(stmt, out.data()) != 0)
+            raise(stmt);
+        sink(builder.take());
+    }
+    done = true;
+    return cols;
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+Connection::Connection(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const ConnectionParams &params)
+{
+    close();
+    d->params = params;
+    d->connectHandle();
+    d->opened = true;
+    d->statementCount = 0;
+    d->lastInsertId = 0;
+    d->affectedRows = 0;
+    d->transactionLost = false;
+    d->defaults.clear();
+}
+
+void Connection::close()
+{
+    d->dropHandle();
+    d->opened = false;
+    d->lost = false;
+    d->inTransaction = false;
+    d->transactionLost = false;
+}
+
+bool Connection::isConnected() const
+{
+    return d->opened && d->mysql && !d->lost;
+}
+
+const ConnectionParams &Connection::params() const
+{
+    return d->params;
+}
+
+void Connection::reconnect()
+{
+    if (!d->opened)
+        throw UsageError(QStringLiteral("The database connection was never opened"));
+    d->dropHandle();
+    d->lost = true; // stays lost until a connection is made
+    d->connectHandle();
+}
+
+quint64 Connection::execute(const QString &sql, const Params &params)
+{
+    d->ensureReady();
+    StatementPtr prepared;
+    try {
+        prepared = d->acquire(sql);
+    } catch (const DatabaseError &e) {
+        // A few statements cannot be prepared; without parameters they can
+        // still be sent as plain text.
+        if (e.number() != ER_UNSUPPORTED_PS || !parseNamedParameters(sql).names.empty())
+            throw;
+        d->textStatement(sql.toUtf8());
+        return d->affectedRows;
+    }
+    const Lease s(std::move(prepared));
+    d->run(s, params);
+    MYSQL_STMT *stmt = s.stmt();
+    if (mysql_stmt_field_count(stmt) > 0) {
+        // Rows nobody asked for: read them off the wire and count them.
+        const bool stored = mysql_stmt_store_result(stmt) == 0;
+        d->affectedRows = stored ? mysql_stmt_num_rows(stmt) : 0;
+        mysql_stmt_free_result(stmt);
+        if (!stored)
+            d->raise(stmt);
+    } else {
+        d->affectedRows = mysql_stmt_affected_rows(stmt);
+    }
+    d->lastInsertId = mysql_stmt_insert_id(stmt);
+    return d->affectedRows;
+}
+
+RowSet Connection::query(const QString &sql, const Params &params)
+{
+    RowSet result;
+    result.columns = d->fetch(sql, params, false,
+                              [&](Record &&r) { result.rows.push_back(std::move(r)); });
+    return result;
+}
+
+std::vector<ColumnInfo> Connection::queryEach(const QString &sql, const Params &params,
+                                              const std::function<void(const Record &)> &row)
+{
+    // Buffered, so that the callback may run statements of its own.
+    return d->fetch(sql, params, true, [&](Record &&r) { row(r); });
+}
+
+std::vector<ColumnInfo> Connection::describe(const QString &sql, const Params &params)
+{
+    Q_UNUSED(params); // the metadata comes from preparing the statement alone
+    d->ensureReady();
+    const Lease s(d->acquire(sql));
+    return d->columns(s.stmt());
+}
+
+std::vector<std::pair<QString, QVariant>> Connection::columnDefaults(const QString &table)
+{
+    const auto cached = d->defaults.constFind(table);
+    if (cached != d->defaults.constEnd())
+        return *cached;
+
+    const RowSet rs = query(QStringLiteral(
+        "SELECT COLUMN_NAME, COLUMN_DEFAULT, DATA_TYPE FROM information_schema.COLUMNS "
+        "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :table ORDER BY ORDINAL_POSITION"),
+        Params{{QStringLiteral("table"), table}});
+    std::vector<std::pair<QString, QVariant>> result;
+    for (const Record &r : rs.rows) {
+        if (r.isNull(1))
+            continue;
+        const QVariant v = defaultValue(r.text(2), r.text(1));
+        if (v.isValid())
+            result.emplace_back(r.text(0), v);
+    }
+    // A table that does not exist (yet) is not remembered.
+    if (!rs.rows.empty())
+        d->defaults.insert(table, result);
+    return result;
+}
+
+quint64 Connection::lastInsertId() const
+{
+    return d->lastInsertId;
+}
+
+quint64 Connection::affectedRows() const
+{
+    return d->affectedRows;
+}
+
+void Connection::begin()
+{
+    d->ensureReady();
+    if (d->inTransaction)
+        throw UsageError(QStringLiteral("A transaction is already open"));
+    d->textStatement(QByteArrayLiteral("START TRANSACTION"));
+    d->inTransaction = true;
+    d->transactionLost = false;
+}
+
+void Connection::commit()
+{
+    if (d->transactionLost) {
+        // Committing on a fresh session would report success for changes the
+        // server already rolled back with the lost connection.
+        d->transactionLost = false;
+        throw DatabaseError(CR_SERVER_LOST, QStringLiteral("HY000"),
+                            QStringLiteral("The connection to the database was lost during the "
+                                           "transaction; its changes were not saved"));
+    }
+    if (!d->inTransaction)
+        throw UsageError(QStringLiteral("There is no open transaction to commit"));
+    d->textStatement(QByteArrayLiteral("COMMIT"));
+    d->inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    d->transactionLost = false;
+    if (!d->inTransaction)
+        return; // nothing open, or the server already dropped it with the connection
+    d->inTransaction = false;
+    d->textStatement(QByteArrayLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const
+{
+    return d->inTransaction;
+}
+
+quint64 Connection::statementCount() const
+{
+    return d->statementCount;
+}
+
+void *Connection::nativeHandle() const
+{
+    return d->mysql;
+}
+
+// ---------------------------------------------------------------------------
+// Column defaults as information_schema writes them: string literals quoted
+// ('abc', with '' and backslash escapes), the text NULL for an explicit NULL
+// default, numbers bare, and expressions (current_timestamp(), ...) bare.
+
+namespace {
+
+QString unquote(const QString &literal)
+{
+    QString out;
+    out.reserve(literal.size());
+    for (qsizetype i = 1; i + 1 < literal.size(); ++i) {
+        const QChar c = literal[i];
+        if (c == QLatin1Char('\'') && i + 2 < literal.size() && literal[i + 1] == QLatin1Char('\'')) {
+            out += c;
+            ++i;
+        } else if (c == QLatin1Char('\\') && i + 2 < literal.size()) {
+            const QChar e = literal[++i];
+            switch (e.unicode()) {
+            case 'n': out += QLatin1Char('\n'); break;
+            case 't': out += QLatin1Char('\t'); break;
+            case 'r': out += QLatin1Char('\r'); break;
+            case '0': out += QChar(0); break;
+            case 'Z': out += QChar(26); break;
+            default: out += e; break;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QVariant defaultValue(const QString &dataType, const QString &literal)
+{
+    const QString type = dataType.toLower();
+    const bool quoted = literal.size() >= 2 && literal.startsWith(QLatin1Char('\''))
+        && literal.endsWith(QLatin1Char('\''));
+    if (!quoted && literal.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return {};
+    const QString text = quoted ? unquote(literal) : literal;
+    bool ok = false;
+    if (type.endsWith(QLatin1String("int"))) {
+        const qlonglong v = text.toLongLong(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    if (type == QLatin1String("double") || type == QLatin1String("float")
+        || type == QLatin1String("decimal") || type == QLatin1String("real")) {
+        const double v = text.toDouble(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    if (type == QLatin1String("date") || type == QLatin1String("datetime")
+        || type == QLatin1String("timestamp")) {
+        if (!quoted)
+            return {}; // an expression such as current_timestamp()
+        QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid())
+            dt = QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).startOfDay();
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    if (!quoted)
+        return {}; // an expression: only the server can evaluate it
+    return QVariant(text);
+}
+
+} // namespace
+
+} // namespace db

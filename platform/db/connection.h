@@ -1,0 +1,114 @@
+#pragma once
+
+#include "errors.h"
+#include "types.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace db {
+
+struct ConnectionParams
+{
+    QString host;      // empty: connect through the unix socket
+    unsigned port = 0; // 0: the client library's default
+    QString socket;    // unix socket path, used when host is empty
+    QString user;
+    QString password;  // kept in memory only; never logged or shown
+    QString database;
+};
+
+// Named statement parameters (":name" in the statement text). Values are bound
+// as typed values over the binary protocol, never spliced into the text:
+// qlonglong/int -> integer, double -> double, QString -> text, QDateTime/QDate
+// -> date-time, an invalid QVariant (or null one) -> NULL.
+class Params
+{
+public:
+    Params() = default;
+    Params(std::initializer_list<std::pair<QString, QVariant>> values);
+
+    Params &set(const QString &name, const QVariant &value); // name without ':'
+    bool contains(const QString &name) const;
+    QVariant value(const QString &name) const;
+    const std::vector<std::pair<QString, QVariant>> &items() const { return m_items; }
+    bool isEmpty() const { return m_items.empty(); }
+
+private:
+    std::vector<std::pair<QString, QVariant>> m_items;
+};
+
+// The statement text with ":name" placeholders turned into "?", and the order
+// in which the names occur. Quoted strings, backquoted names and comments are
+// left alone; "::" is not a placeholder.
+struct ParsedStatement
+{
+    QByteArray sql;
+    std::vector<QString> names;
+};
+ParsedStatement parseNamedParameters(const QString &sql);
+
+// One connection to a MySQL/MariaDB server over libmariadb, utf8mb4.
+// Statements run as server-side prepared statements over the binary protocol.
+// Errors are thrown as DatabaseError. A lost connection is reported as an error
+// once; the next statement reconnects explicitly (nothing is replayed).
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    void open(const ConnectionParams &params); // throws DatabaseError
+    void close();
+    bool isConnected() const;                  // open and not known to be lost
+    const ConnectionParams &params() const;
+    // Re-establishes a connection with the same parameters.
+    void reconnect();
+
+    // Runs a statement that returns no rows; gives the number of affected rows.
+    quint64 execute(const QString &sql, const Params &params = {});
+    // Runs a statement and fetches all its rows with column metadata.
+    RowSet query(const QString &sql, const Params &params = {});
+    // Streams the rows to a callback instead of keeping them (benchmarks,
+    // large scans). Returns the column metadata.
+    std::vector<ColumnInfo> queryEach(const QString &sql, const Params &params,
+                                      const std::function<void(const Record &)> &row);
+    // Column metadata of a statement without fetching its rows.
+    std::vector<ColumnInfo> describe(const QString &sql, const Params &params = {});
+
+    // Default values of a table's columns (information_schema), by column
+    // name; columns without a default are absent. Cached per table.
+    std::vector<std::pair<QString, QVariant>> columnDefaults(const QString &table);
+
+    quint64 lastInsertId() const;
+    quint64 affectedRows() const;
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Number of statements run since the connection was opened (tests count
+    // round trips with it).
+    quint64 statementCount() const;
+
+    // The raw client handle (MYSQL *), for benchmarks that compare with the
+    // plain client library. Null when not open.
+    void *nativeHandle() const;
+
+signals:
+    void connectionLost();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace db

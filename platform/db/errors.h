@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace db {
+
+// A failure reported by the database server or the client library. Carries the
+// server's error number, SQLSTATE and message text.
+class DatabaseError : public std::runtime_error
+{
+public:
+    DatabaseError(unsigned number, QString sqlState, QString text);
+
+    unsigned number() const { return m_number; }
+    QString sqlState() const { return m_sqlState; }
+    QString text() const { return m_text; }
+
+    // CR_SERVER_GONE_ERROR (2006), CR_SERVER_LOST (2013) and friends: the
+    // connection is unusable until it is reopened.
+    bool isConnectionLost() const;
+
+private:
+    unsigned m_number;
+    QString m_sqlState;
+    QString m_text;
+};
+
+// A step that stops the operation it is part of without a message (a veto from
+// an event handler). Callers catch it and leave the operation; the general
+// error display ignores it.
+class SilentAbort : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "operation aborted"; }
+};
+
+// A value that cannot be converted to the type asked for (for example text that
+// is not a number assigned to a numeric field).
+class ConversionError : public std::runtime_error
+{
+public:
+    explicit ConversionError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Misuse of the data layer by its caller (a field that does not exist, a post
+// while browsing, ...). A programming error, but still reported, never a crash.
+class UsageError : public std::logic_error
+{
+public:
+    explicit UsageError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+} // namespace db

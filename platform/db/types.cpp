@@ -1,0 +1,586 @@
+#include "types.h"
+
+#include "errors.h"
+
+#include <QTimeZone>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace db {
+
+// ---------------------------------------------------------------------------
+// Date-times
+
+namespace {
+
+// Bit layout, most significant first: year | month(4) | day(5) | hour(5) |
+// minute(6) | second(6) | msec(10). Later moments give larger integers.
+constexpr int MsecBits = 10;
+constexpr int SecondShift = MsecBits;
+constexpr int MinuteShift = SecondShift + 6;
+constexpr int HourShift = MinuteShift + 6;
+constexpr int DayShift = HourShift + 5;
+constexpr int MonthShift = DayShift + 5;
+constexpr int YearShift = MonthShift + 4;
+
+int field(qint64 packed, int shift, int bits)
+{
+    return int((packed >> shift) & ((qint64(1) << bits) - 1));
+}
+
+} // namespace
+
+qint64 packDateTimeParts(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    return (qint64(year) << YearShift) | (qint64(month) << MonthShift) | (qint64(day) << DayShift)
+        | (qint64(hour) << HourShift) | (qint64(minute) << MinuteShift)
+        | (qint64(second) << SecondShift) | qint64(msec);
+}
+
+qint64 packDateTime(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return 0;
+    const QDateTime local = dt.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return packDateTimeParts(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
+                             t.msec());
+}
+
+QDateTime unpackDateTime(qint64 packed)
+{
+    if (packed <= 0)
+        return {};
+    const QDate date(int(packed >> YearShift), field(packed, MonthShift, 4),
+                     field(packed, DayShift, 5));
+    const QTime time(field(packed, HourShift, 5), field(packed, MinuteShift, 6),
+                     field(packed, SecondShift, 6), field(packed, 0, MsecBits));
+    return QDateTime(date, time);
+}
+
+// ---------------------------------------------------------------------------
+// Record block
+//
+//   [u32 text length][u16 column count][null bits][text bits][8-byte slots][text]
+//
+// Fields are read and written with memcpy: the block has no alignment padding,
+// which keeps a row of a few columns within one small heap chunk.
+
+namespace {
+
+constexpr std::size_t HeaderSize = 6;
+constexpr int MaxColumns = 0xFFFF;
+
+std::size_t bitBytes(int columns)
+{
+    return std::size_t(columns + 7) / 8;
+}
+
+std::size_t fixedSize(int columns)
+{
+    return HeaderSize + 2 * bitBytes(columns) + 8 * std::size_t(columns);
+}
+
+struct Block
+{
+    unsigned char *p;
+
+    std::uint32_t textLength() const
+    {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    void setTextLength(std::uint32_t v) { std::memcpy(p, &v, 4); }
+    int columns() const
+    {
+        std::uint16_t v;
+        std::memcpy(&v, p + 4, 2);
+        return v;
+    }
+    void setColumns(int n)
+    {
+        const auto v = std::uint16_t(n);
+        std::memcpy(p + 4, &v, 2);
+    }
+    unsigned char *nullBits() const { return p + HeaderSize; }
+    unsigned char *textBits() const { return p + HeaderSize + bitBytes(columns()); }
+    unsigned char *slot(int c) const { return p + HeaderSize + 2 * bitBytes(columns()) + 8 * c; }
+    unsigned char *text() const { return p + fixedSize(columns()); }
+    std::size_t size() const { return fixedSize(columns()) + textLength(); }
+
+    static bool bit(const unsigned char *bits, int c) { return bits[c >> 3] & (1u << (c & 7)); }
+    static void setBit(unsigned char *bits, int c, bool on)
+    {
+        if (on)
+            bits[c >> 3] |= (1u << (c & 7));
+        else
+            bits[c >> 3] &= ~(1u << (c & 7));
+    }
+
+    bool isNull(int c) const { return bit(nullBits(), c); }
+    bool isText(int c) const { return bit(textBits(), c); }
+
+    std::uint64_t raw(int c) const
+    {
+        std::uint64_t v;
+        std::memcpy(&v, slot(c), 8);
+        return v;
+    }
+    void setRaw(int c, std::uint64_t v) { std::memcpy(slot(c), &v, 8); }
+
+    // Text slots: low 32 bits offset into the text area, high 32 bits length.
+    std::uint32_t textOffset(int c) const { return std::uint32_t(raw(c)); }
+    std::uint32_t textLen(int c) const { return std::uint32_t(raw(c) >> 32); }
+};
+
+void *allocate(std::size_t size)
+{
+    void *p = std::malloc(size);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+} // namespace
+
+Record::Record(int columnCount)
+{
+    if (columnCount < 0 || columnCount > MaxColumns)
+        throw UsageError(QStringLiteral("A record cannot have %1 columns").arg(columnCount));
+    if (columnCount == 0)
+        return;
+    const std::size_t size = fixedSize(columnCount);
+    m_block = allocate(size);
+    std::memset(m_block, 0, size);
+    Block b{static_cast<unsigned char *>(m_block)};
+    b.setColumns(columnCount);
+    std::memset(b.nullBits(), 0xFF, bitBytes(columnCount));
+}
+
+Record::Record(const Record &other)
+{
+    if (other.m_block) {
+        const std::size_t size = Block{static_cast<unsigned char *>(other.m_block)}.size();
+        m_block = allocate(size);
+        std::memcpy(m_block, other.m_block, size);
+    }
+}
+
+Record::Record(Record &&other) noexcept
+    : m_block(other.m_block)
+{
+    other.m_block = nullptr;
+}
+
+Record &Record::operator=(const Record &other)
+{
+    if (this != &other) {
+        Record copy(other);
+        std::swap(m_block, copy.m_block);
+    }
+    return *this;
+}
+
+Record &Record::operator=(Record &&other) noexcept
+{
+    std::swap(m_block, other.m_block);
+    return *this;
+}
+
+Record::~Record()
+{
+    std::free(m_block);
+}
+
+int Record::columnCount() const
+{
+    return m_block ? Block{static_cast<unsigned char *>(m_block)}.columns() : 0;
+}
+
+namespace {
+
+Block checked(void *block, int column)
+{
+    Block b{static_cast<unsigned char *>(block)};
+    if (!block || column < 0 || column >= b.columns()) {
+        throw UsageError(QStringLiteral("Column %1 does not exist in a record of %2 columns")
+                             .arg(column)
+                             .arg(block ? b.columns() : 0));
+    }
+    return b;
+}
+
+QByteArray textBytes(const Block &b, int column)
+{
+    return QByteArray(reinterpret_cast<const char *>(b.text()) + b.textOffset(column),
+                      qsizetype(b.textLen(column)));
+}
+
+} // namespace
+
+bool Record::isNull(int column) const
+{
+    return checked(m_block, column).isNull(column);
+}
+
+qint64 Record::int64(int column) const
+{
+    const Block b = checked(m_block, column);
+    if (b.isNull(column))
+        return 0;
+    if (b.isText(column))
+        return textBytes(b, column).trimmed().toLongLong();
+    return qint64(b.raw(column));
+}
+
+double Record::dbl(int column) const
+{
+    const Block b = checked(m_block, column);
+    if (b.isNull(column))
+        return 0;
+    if (b.isText(column))
+        return textBytes(b, column).trimmed().toDouble();
+    double v;
+    const std::uint64_t raw = b.raw(column);
+    std::memcpy(&v, &raw, 8);
+    return v;
+}
+
+qint64 Record::packedDateTime(int column) const
+{
+    const Block b = checked(m_block, column);
+    if (b.isNull(column) || b.isText(column))
+        return 0;
+    return qint64(b.raw(column));
+}
+
+QByteArray Record::utf8(int column) const
+{
+    const Block b = checked(m_block, column);
+    if (b.isNull(column) || !b.isText(column))
+        return {};
+    return textBytes(b, column);
+}
+
+QString Record::text(int column) const
+{
+    const Block b = checked(m_block, column);
+    if (b.isNull(column) || !b.isText(column))
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char *>(b.text()) + b.textOffset(column),
+                             qsizetype(b.textLen(column)));
+}
+
+QVariant Record::value(int column, FieldType type) const
+{
+    if (isNull(column))
+        return {};
+    switch (type) {
+    case FieldType::Int32:
+    case FieldType::Int64:
+        return QVariant(qlonglong(int64(column)));
+    case FieldType::Double:
+        return QVariant(dbl(column));
+    case FieldType::DateTime:
+        return QVariant(unpackDateTime(packedDateTime(column)));
+    case FieldType::Text:
+    case FieldType::Unknown:
+        break;
+    }
+    return QVariant(text(column));
+}
+
+// Removes a text column's bytes from the text area, so that the column can take
+// a fixed-size value (or new text appended at the end).
+static void dropText(Block &b, int column)
+{
+    if (!b.isText(column))
+        return;
+    const std::uint32_t off = b.textOffset(column);
+    const std::uint32_t len = b.textLen(column);
+    const std::uint32_t total = b.textLength();
+    std::memmove(b.text() + off, b.text() + off + len, total - off - len);
+    for (int c = 0, n = b.columns(); c < n; ++c) {
+        if (c != column && b.isText(c) && b.textOffset(c) > off)
+            b.setRaw(c, b.raw(c) - len);
+    }
+    b.setTextLength(total - len);
+    Block::setBit(b.textBits(), column, false);
+    b.setRaw(column, 0);
+}
+
+void Record::setNull(int column)
+{
+    Block b = checked(m_block, column);
+    dropText(b, column);
+    Block::setBit(b.nullBits(), column, true);
+}
+
+void Record::setInt64(int column, qint64 v)
+{
+    Block b = checked(m_block, column);
+    dropText(b, column);
+    Block::setBit(b.nullBits(), column, false);
+    b.setRaw(column, std::uint64_t(v));
+}
+
+void Record::setDouble(int column, double v)
+{
+    std::uint64_t raw;
+    std::memcpy(&raw, &v, 8);
+    setInt64(column, qint64(raw));
+}
+
+void Record::setPackedDateTime(int column, qint64 v)
+{
+    setInt64(column, v);
+}
+
+void Record::setUtf8(int column, const char *data, int length)
+{
+    Block b = checked(m_block, column);
+    if (length < 0)
+        throw UsageError(QStringLiteral("Negative text length"));
+    dropText(b, column);
+    const std::uint32_t total = b.textLength();
+    const std::size_t newSize = fixedSize(b.columns()) + total + std::size_t(length);
+    // The source may live inside this block: copy it out before reallocating.
+    const QByteArray bytes(data, length);
+    void *grown = std::realloc(m_block, newSize);
+    if (!grown)
+        throw std::bad_alloc();
+    m_block = grown;
+    b = Block{static_cast<unsigned char *>(m_block)};
+    std::memcpy(b.text() + total, bytes.constData(), std::size_t(length));
+    b.setTextLength(total + std::uint32_t(length));
+    b.setRaw(column, std::uint64_t(total) | (std::uint64_t(std::uint32_t(length)) << 32));
+    Block::setBit(b.textBits(), column, true);
+    Block::setBit(b.nullBits(), column, false);
+}
+
+void Record::setText(int column, const QString &s)
+{
+    const QByteArray bytes = s.toUtf8();
+    setUtf8(column, bytes.constData(), int(bytes.size()));
+}
+
+namespace {
+
+QDateTime dateTimeFromText(const QString &text)
+{
+    const QString s = text.trimmed();
+    for (const QString &format : {QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"),
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                  QStringLiteral("yyyy-MM-dd HH:mm"),
+                                  QStringLiteral("yyyy-MM-dd")}) {
+        const QDateTime dt = QDateTime::fromString(s, format);
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime::fromString(s, Qt::ISODateWithMs);
+}
+
+[[noreturn]] void cannotConvert(const QVariant &v, const char *target)
+{
+    throw ConversionError(QStringLiteral("'%1' is not a valid %2")
+                              .arg(v.toString(), QLatin1String(target)));
+}
+
+bool isNullValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.metaType().id()) {
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    case QMetaType::QDate:
+        return !v.toDate().isValid();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void Record::setValue(int column, FieldType type, const QVariant &v)
+{
+    checked(m_block, column);
+    if (isNullValue(v)) {
+        setNull(column);
+        return;
+    }
+    bool ok = false;
+    switch (type) {
+    case FieldType::Int32:
+    case FieldType::Int64: {
+        const qlonglong n = v.metaType().id() == QMetaType::QString
+            ? v.toString().trimmed().toLongLong(&ok)
+            : v.toLongLong(&ok);
+        if (!ok)
+            cannotConvert(v, "integer");
+        setInt64(column, n);
+        return;
+    }
+    case FieldType::Double: {
+        const double d = v.metaType().id() == QMetaType::QString
+            ? v.toString().trimmed().toDouble(&ok)
+            : v.toDouble(&ok);
+        if (!ok)
+            cannotConvert(v, "number");
+        setDouble(column, d);
+        return;
+    }
+    case FieldType::DateTime: {
+        QDateTime dt;
+        switch (v.metaType().id()) {
+        case QMetaType::QDateTime:
+            dt = v.toDateTime();
+            break;
+        case QMetaType::QDate:
+            dt = v.toDate().startOfDay();
+            break;
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            dt = dateTimeFromText(v.toString());
+            break;
+        default:
+            break;
+        }
+        if (!dt.isValid())
+            cannotConvert(v, "date and time");
+        setPackedDateTime(column, packDateTime(dt));
+        return;
+    }
+    case FieldType::Text:
+    case FieldType::Unknown:
+        if (v.metaType().id() == QMetaType::QByteArray) {
+            const QByteArray bytes = v.toByteArray();
+            setUtf8(column, bytes.constData(), int(bytes.size()));
+            return;
+        }
+        if (!v.canConvert<QString>())
+            cannotConvert(v, "text");
+        setText(column, v.toString());
+        return;
+    }
+}
+
+std::size_t Record::byteSize() const
+{
+    std::size_t size = sizeof(Record);
+    if (m_block)
+        size += Block{static_cast<unsigned char *>(m_block)}.size();
+    return size;
+}
+
+// ---------------------------------------------------------------------------
+// Builder
+
+namespace {
+enum SlotKind : std::uint8_t { ValueSlot = 0, NullSlot = 1, TextSlot = 2 };
+}
+
+Record::Builder::Builder(int columnCount)
+    : m_columns(columnCount)
+{
+    if (columnCount < 0 || columnCount > MaxColumns)
+        throw UsageError(QStringLiteral("A record cannot have %1 columns").arg(columnCount));
+    m_slots.resize(std::size_t(columnCount));
+    m_nulls.resize(std::size_t(columnCount));
+}
+
+void Record::Builder::reset()
+{
+    m_next = 0;
+    m_bytes.resize(0); // keeps the capacity for the next row
+}
+
+void Record::Builder::addNull()
+{
+    if (m_next >= m_columns)
+        throw UsageError(QStringLiteral("Too many values for a record of %1 columns").arg(m_columns));
+    m_slots[std::size_t(m_next)] = 0;
+    m_nulls[std::size_t(m_next++)] = NullSlot;
+}
+
+void Record::Builder::addInt64(qint64 v)
+{
+    if (m_next >= m_columns)
+        throw UsageError(QStringLiteral("Too many values for a record of %1 columns").arg(m_columns));
+    m_slots[std::size_t(m_next)] = std::uint64_t(v);
+    m_nulls[std::size_t(m_next++)] = ValueSlot;
+}
+
+void Record::Builder::addDouble(double v)
+{
+    std::uint64_t raw;
+    std::memcpy(&raw, &v, 8);
+    addInt64(qint64(raw));
+}
+
+void Record::Builder::addPackedDateTime(qint64 v)
+{
+    addInt64(v);
+}
+
+void Record::Builder::addUtf8(const char *data, std::size_t length)
+{
+    if (m_next >= m_columns)
+        throw UsageError(QStringLiteral("Too many values for a record of %1 columns").arg(m_columns));
+    const auto offset = std::uint64_t(m_bytes.size());
+    m_bytes.append(data, qsizetype(length));
+    m_slots[std::size_t(m_next)] = offset | (std::uint64_t(std::uint32_t(length)) << 32);
+    m_nulls[std::size_t(m_next++)] = TextSlot;
+}
+
+Record Record::Builder::take()
+{
+    // Columns not given are NULL.
+    for (int c = m_next; c < m_columns; ++c) {
+        m_slots[std::size_t(c)] = 0;
+        m_nulls[std::size_t(c)] = NullSlot;
+    }
+    Record r;
+    if (m_columns > 0) {
+        const std::size_t fixed = fixedSize(m_columns);
+        const auto textLength = std::size_t(m_bytes.size());
+        r.m_block = allocate(fixed + textLength);
+        auto *p = static_cast<unsigned char *>(r.m_block);
+        Block b{p};
+        b.setTextLength(std::uint32_t(textLength));
+        b.setColumns(m_columns);
+        const std::size_t bits = bitBytes(m_columns);
+        std::memset(b.nullBits(), 0, 2 * bits);
+        unsigned char *nulls = b.nullBits();
+        unsigned char *texts = nulls + bits;
+        for (int c = 0; c < m_columns; ++c) {
+            const std::uint8_t kind = m_nulls[std::size_t(c)];
+            if (kind == NullSlot)
+                nulls[c >> 3] |= (1u << (c & 7));
+            else if (kind == TextSlot)
+                texts[c >> 3] |= (1u << (c & 7));
+        }
+        std::memcpy(b.slot(0), m_slots.data(), 8 * std::size_t(m_columns));
+        if (textLength)
+            std::memcpy(p + fixed, m_bytes.constData(), textLength);
+    }
+    reset();
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+
+int RowSet::columnIndex(const QString &name) const
+{
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace db
