@@ -1,0 +1,38 @@
+#pragma once
+
+// Routines the host offers its modules: date choosers, rounding, the
+// module-missing message and the print request.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace ui {
+class DBGrid;
+}
+
+namespace host {
+
+struct IConsole;
+
+// The user picks a date (GetDate) or a date and time (GetDateTime) in the
+// dialog service's chooser, starting at `start`: true and `out` set when the
+// user confirms, false and `out` untouched when the user cancels.
+bool GetDate(QDate start, QDate &out);
+bool GetDateTime(QDateTime start, QDateTime &out);
+
+// The value rounded to 10^digits (digits -2: hundredths; 1: tens), halves
+// away from zero. The value is first written as its shortest decimal text,
+// the digits a user typed or saw (1.005, not 1.00499999999999989...), and
+// that text is rounded, so 1.005 -> 1.01, 2.675 -> 2.68, -1.005 -> -1.01.
+double BetterRoundTo(double value, int digits);
+
+// The module-missing error (OK button) naming the module: moduleName is one
+// of the host's _CMN_MOD_..._NAME texts.
+void ShowModuleMissing(const QString &moduleName);
+
+// The print request: runs the console's print wizard on `grid` with the
+// title, and gives the console back the grid that was active before.
+void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title);
+
+} // namespace host
