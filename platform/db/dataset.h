@@ -259,6 +259,7 @@ class Query : public Dataset
     Q_OBJECT
 public:
     explicit Query(Connection *connection = nullptr, QObject *parent = nullptr);
+    ~Query() override;
     Connection *connection() const;
     void setConnection(Connection *connection);
     QString sql() const;
@@ -292,6 +293,7 @@ class LiveQuery : public Query
     Q_OBJECT
 public:
     explicit LiveQuery(Connection *connection = nullptr, QObject *parent = nullptr);
+    ~LiveQuery() override;
     // The table written to; empty: the one table the result's columns come from.
     QString tableName() const;
     void setTableName(const QString &table);
@@ -321,6 +323,7 @@ class MemDataset : public Dataset
     Q_OBJECT
 public:
     explicit MemDataset(QObject *parent = nullptr);
+    ~MemDataset() override;
     void addIndex(const QString &name, const QString &fieldName, bool descending);
     QStringList indexNames() const;
     QString indexName() const;               // empty: insertion order
