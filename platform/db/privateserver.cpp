@@ -1,0 +1,387 @@
+#include "platform/db/privateserver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <mysql.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace db {
+
+namespace {
+
+// sun_path holds 108 bytes on Linux; stay well below it.
+constexpr int SocketPathLimit = 100;
+constexpr int LogTailLines = 20;
+constexpr int PollIntervalMs = 100;
+constexpr int SignalWaitMs = 10000;
+
+// A server that exited but is not reaped yet (a zombie: its parent is init,
+// which may reap late) counts as gone.
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "pid (comm) state ...": the state follows the last ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+QString lastLines(const QByteArray &text, int count)
+{
+    QList<QByteArray> lines = text.trimmed().split('\n');
+    if (lines.size() > count)
+        lines = lines.mid(lines.size() - count);
+    return QString::fromLocal8Bit(lines.join('\n'));
+}
+
+// Runs a short helper program; true when it exits with code 0.
+bool runTool(const QString &program, const QStringList &args, int timeoutMs,
+             QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        if (output)
+            *output = process.readAll();
+        return false;
+    }
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+PrivateServerError::PrivateServerError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QStringList PrivateServer::smallFootprintArgs()
+{
+    return {QStringLiteral("--innodb-buffer-pool-size=32M"),
+            QStringLiteral("--innodb-log-file-size=16M"),
+            QStringLiteral("--performance-schema=OFF")};
+}
+
+PrivateServer::PrivateServer(QString dataDir, QString socketPath, Options options)
+    : m_dataDir(QDir::cleanPath(QDir::current().absoluteFilePath(dataDir)))
+    , m_socketPath(QDir::cleanPath(QDir::current().absoluteFilePath(socketPath)))
+    , m_options(std::move(options))
+{
+}
+
+PrivateServer::PrivateServer(QString dataDir, QString socketPath)
+    : PrivateServer(std::move(dataDir), std::move(socketPath), Options{})
+{
+}
+
+QString PrivateServer::pidFilePath() const
+{
+    return m_dataDir + QStringLiteral("/mariadbd.pid");
+}
+
+QString PrivateServer::errorLogPath() const
+{
+    return m_dataDir + QStringLiteral("/mariadbd.err");
+}
+
+QString PrivateServer::osUserName()
+{
+    if (const passwd *pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+void PrivateServer::start()
+{
+    if (m_socketPath.toLocal8Bit().size() >= SocketPathLimit) {
+        throw PrivateServerError(
+            QStringLiteral("The socket path %1 is too long (%2 bytes; a unix socket path must "
+                           "stay below %3 bytes).")
+                .arg(m_socketPath)
+                .arg(m_socketPath.toLocal8Bit().size())
+                .arg(SocketPathLimit));
+    }
+    const Programs programs = findPrograms();
+    if (const qint64 pid = livePid()) {
+        waitUntilUp(programs, pid);
+        return;
+    }
+
+    const bool created = createDataDir();
+    ::chmod(QFile::encodeName(m_dataDir).constData(), 0700);
+    const QString socketDir = QFileInfo(m_socketPath).absolutePath();
+    if (!QDir().mkpath(socketDir))
+        throw PrivateServerError(
+            QStringLiteral("Cannot create the socket folder %1.").arg(socketDir));
+    removeStaleFiles(programs);
+    if (!QFileInfo(m_dataDir + QStringLiteral("/mysql")).isDir())
+        install(programs, created);
+
+    const qint64 pid = launch(programs);
+    waitUntilUp(programs, pid);
+}
+
+PrivateServer::Programs PrivateServer::findPrograms() const
+{
+    QString dir = m_options.binDir;
+    if (dir.isEmpty())
+        dir = qEnvironmentVariable("SPA_MARIADB_BINDIR");
+    const QStringList systemDirs = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/libexec"),
+                                    QStringLiteral("/usr/bin")};
+    auto find = [&](const QString &name) {
+        if (!dir.isEmpty())
+            return QStandardPaths::findExecutable(name, {dir});
+        QString path = QStandardPaths::findExecutable(name);
+        return path.isEmpty() ? QStandardPaths::findExecutable(name, systemDirs) : path;
+    };
+    Programs programs{find(QStringLiteral("mariadbd")), find(QStringLiteral("mariadb-install-db")),
+                      find(QStringLiteral("mariadb-admin"))};
+    if (programs.server.isEmpty() || programs.installDb.isEmpty() || programs.admin.isEmpty()) {
+        const QString where = dir.isEmpty() ? QString() : QStringLiteral(" in ") + dir;
+        throw PrivateServerError(
+            QStringLiteral("The MariaDB server programs (mariadbd, mariadb-install-db, "
+                           "mariadb-admin) were not found%1; install the mariadb-server package "
+                           "or set SPA_MARIADB_BINDIR.")
+                .arg(where));
+    }
+    return programs;
+}
+
+qint64 PrivateServer::livePid() const
+{
+    QFile file(pidFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
+    return ok && isOurServer(pid) ? pid : 0;
+}
+
+// After a crash the pid file may name a pid that now belongs to another
+// process: only a mariadbd started on this data folder counts.
+bool PrivateServer::isOurServer(qint64 pid) const
+{
+    if (pid <= 0)
+        return false;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    if (args.isEmpty() || QFileInfo(QString::fromLocal8Bit(args.first())).fileName()
+                              != QLatin1String("mariadbd"))
+        return false;
+    const QByteArray datadirArg = "--datadir=" + QFile::encodeName(m_dataDir);
+    return args.contains(datadirArg);
+}
+
+bool PrivateServer::ping(const Programs &programs) const
+{
+    return runTool(programs.admin,
+                   {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + m_socketPath,
+                    QStringLiteral("--user=") + osUserName(),
+                    QStringLiteral("--connect-timeout=2"), QStringLiteral("ping")},
+                   5000);
+}
+
+void PrivateServer::removeStaleFiles(const Programs &programs) const
+{
+    QFile::remove(pidFilePath());
+    if (QFileInfo::exists(m_socketPath)) {
+        if (ping(programs))
+            throw PrivateServerError(
+                QStringLiteral("Another server answers on %1; choose another socket path.")
+                    .arg(m_socketPath));
+        QFile::remove(m_socketPath);
+    }
+}
+
+// Creates the data folder and any missing parents; on failure removes the
+// parents it created. Returns false when the folder already existed.
+bool PrivateServer::createDataDir() const
+{
+    if (QFileInfo(m_dataDir).isDir())
+        return false;
+    QStringList missing;
+    for (QString dir = m_dataDir; !QFileInfo::exists(dir); dir = QFileInfo(dir).path())
+        missing.prepend(dir);
+    QStringList created;
+    for (const QString &dir : std::as_const(missing)) {
+        const mode_t mode = dir == m_dataDir ? 0700 : 0755;
+        if (::mkdir(QFile::encodeName(dir).constData(), mode) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            for (auto it = created.crbegin(); it != created.crend(); ++it)
+                QDir().rmdir(*it);
+            throw PrivateServerError(QStringLiteral("Cannot create the data folder %1: %2.")
+                                         .arg(m_dataDir, reason));
+        }
+        created.append(dir);
+    }
+    return true;
+}
+
+void PrivateServer::install(const Programs &programs, bool removeOnFailure) const
+{
+    QStringList args = {QStringLiteral("--no-defaults"),
+                        QStringLiteral("--datadir=") + m_dataDir,
+                        QStringLiteral("--auth-root-authentication-method=socket"),
+                        QStringLiteral("--auth-root-socket-user=") + osUserName(),
+                        QStringLiteral("--skip-test-db"), QStringLiteral("--skip-name-resolve")};
+    if (isRoot())
+        args << QStringLiteral("--user=") + osUserName();
+    QByteArray output;
+    if (runTool(programs.installDb, args, m_options.startTimeoutMs, &output))
+        return;
+    // A half-installed folder would pass for an installed one next time.
+    if (removeOnFailure)
+        QDir(m_dataDir).removeRecursively();
+    throw PrivateServerError(
+        QStringLiteral("mariadb-install-db could not create the database files in %1.\n%2")
+            .arg(m_dataDir, lastLines(output, LogTailLines)));
+}
+
+qint64 PrivateServer::launch(const Programs &programs)
+{
+    QStringList args = {QStringLiteral("--no-defaults"),
+                        QStringLiteral("--datadir=") + m_dataDir,
+                        QStringLiteral("--socket=") + m_socketPath,
+                        QStringLiteral("--pid-file=") + pidFilePath(),
+                        QStringLiteral("--log-error=") + errorLogPath(),
+                        QStringLiteral("--skip-networking"),
+                        QStringLiteral("--innodb-flush-log-at-trx-commit=1")};
+    if (isRoot())
+        args << QStringLiteral("--user=") + osUserName();
+    args << m_options.extraArgs;
+
+    m_logOffset = QFileInfo(errorLogPath()).size();
+    // Detached, and with no standard streams of ours, so that the server
+    // outlives a crash of this process and nobody waits on its output.
+    QProcess process;
+    process.setProgram(programs.server);
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        throw PrivateServerError(
+            QStringLiteral("Cannot run %1: %2.").arg(programs.server, process.errorString()));
+    return pid;
+}
+
+void PrivateServer::waitUntilUp(const Programs &programs, qint64 pid) const
+{
+    QDeadlineTimer deadline(m_options.startTimeoutMs);
+    while (!ping(programs)) {
+        if (!processAlive(pid))
+            failWithLog(QStringLiteral("The MariaDB server stopped during start-up."));
+        if (deadline.hasExpired()) {
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+            failWithLog(QStringLiteral("The MariaDB server did not answer within %1 seconds.")
+                            .arg(m_options.startTimeoutMs / 1000));
+        }
+        QThread::msleep(PollIntervalMs);
+    }
+}
+
+void PrivateServer::failWithLog(const QString &sentence) const
+{
+    const QString tail = errorLogTail();
+    throw PrivateServerError(tail.isEmpty() ? sentence : sentence + QLatin1Char('\n') + tail);
+}
+
+QString PrivateServer::errorLogTail() const
+{
+    QFile log(errorLogPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    // Only what this start wrote, and never more than the end of a big log.
+    const qint64 from = std::max(m_logOffset, log.size() - 64 * 1024);
+    log.seek(std::max<qint64>(from, 0));
+    return lastLines(log.readAll(), LogTailLines);
+}
+
+bool PrivateServer::isRunning() const
+{
+    return livePid() != 0;
+}
+
+bool PrivateServer::waitForExit(qint64 pid, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (processAlive(pid) && isOurServer(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(PollIntervalMs);
+    }
+    return true;
+}
+
+// The SHUTDOWN statement over the socket, as the server's socket-authenticated
+// account. (mariadb-admin shutdown would do the same but then polls once a
+// second for the server to go away; we poll faster ourselves.)
+void PrivateServer::requestShutdown() const
+{
+    MYSQL *mysql = mysql_init(nullptr);
+    if (!mysql)
+        return;
+    const unsigned timeoutSeconds = 5;
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeoutSeconds);
+    const QByteArray user = osUserName().toLocal8Bit();
+    const QByteArray socket = QFile::encodeName(m_socketPath);
+    if (mysql_real_connect(mysql, nullptr, user.constData(), nullptr, nullptr, 0,
+                           socket.constData(), 0))
+        mysql_query(mysql, "SHUTDOWN");
+    mysql_close(mysql);
+}
+
+void PrivateServer::stop()
+{
+    const qint64 pid = livePid();
+    if (!pid) {
+        QFile::remove(pidFilePath());
+        if (QFileInfo::exists(m_socketPath) && !ping(findPrograms()))
+            QFile::remove(m_socketPath);
+        return;
+    }
+    requestShutdown();
+    if (!waitForExit(pid, m_options.stopTimeoutMs)) {
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        if (!waitForExit(pid, SignalWaitMs)) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            if (!waitForExit(pid, SignalWaitMs))
+                throw PrivateServerError(
+                    QStringLiteral("Cannot stop the MariaDB server (pid %1).").arg(pid));
+        }
+    }
+    QFile::remove(pidFilePath());
+    QFile::remove(m_socketPath);
+}
+
+} // namespace db

@@ -1,0 +1,93 @@
+#include "tests/support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <pwd.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace spatest {
+
+namespace {
+
+// Database names are at most 64 characters; keep room for the suffix.
+constexpr int TagLength = 36;
+
+QString osUser()
+{
+    if (const passwd *pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+QString currentTestName()
+{
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    if (!info)
+        return QStringLiteral("suite");
+    return QString::fromUtf8(info->test_suite_name()) + QLatin1Char('_')
+        + QString::fromUtf8(info->name());
+}
+
+// "t_<tag>_<pid>_<n>": only [a-z0-9_], unique within the process and across
+// the test binaries that run in parallel.
+QString uniqueName(const QString &tag)
+{
+    static std::atomic<int> counter{0};
+    QString clean = tag.toLower();
+    clean.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
+    clean.truncate(TagLength);
+    return QStringLiteral("t_%1_%2_%3").arg(clean).arg(::getpid()).arg(++counter);
+}
+
+} // namespace
+
+QString testSocket()
+{
+    const QString socket = qEnvironmentVariable("SPA_TEST_SOCKET");
+    if (socket.isEmpty()) {
+        throw std::runtime_error(
+            "SPA_TEST_SOCKET is not set: this test needs the test MariaDB server; run it "
+            "through ctest (or scripts/test), which starts the server and sets the variable");
+    }
+    return socket;
+}
+
+db::ConnectionParams serverParams()
+{
+    db::ConnectionParams params;
+    params.socket = testSocket();
+    params.user = osUser();
+    return params;
+}
+
+TestDatabase::TestDatabase(const QString &tag)
+    : m_params(serverParams())
+    , m_connection(std::make_unique<db::Connection>())
+{
+    const QString name = uniqueName(tag.isEmpty() ? currentTestName() : tag);
+    m_connection->open(m_params);
+    m_connection->execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 "
+                                         "COLLATE utf8mb4_unicode_ci")
+                              .arg(name));
+    m_params.database = name;
+    m_connection->close();
+    m_connection->open(m_params);
+}
+
+TestDatabase::~TestDatabase()
+{
+    // A test that broke the connection still gets its database dropped.
+    try {
+        if (!m_connection->isConnected())
+            m_connection->reconnect();
+        m_connection->execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name()));
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "cannot drop test database " << name().toStdString() << ": " << e.what();
+    }
+}
+
+} // namespace spatest
