@@ -1,0 +1,16 @@
+#pragma once
+
+namespace ui {
+
+// Shows the busy cursor application-wide for its lifetime; nested ones stack,
+// and each gives back the cursor that was in force before it.
+class BusyCursor final
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+} // namespace ui

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+class QDialog;
+
+namespace ui {
+
+enum class MessageKind {
+    Error,
+    Warning,
+    Information,
+    Confirmation,
+};
+
+// The button the user pressed to close a message.
+enum class Button {
+    None,
+    Ok,
+    Cancel,
+    Yes,
+    No,
+};
+
+// The buttons a message offers.
+enum class Buttons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+};
+
+// Every modal dialog the controls and windows show goes through the current
+// dialog service, so tests can script the answers and catch any dialog they
+// did not expect. The default service shows real Qt dialogs with Serbian
+// texts ("Da", "Ne", "Otkaži", "U redu").
+class DialogService
+{
+public:
+    virtual ~DialogService() = default;
+
+    // A modal message. Closing it with Esc or the close box answers Cancel
+    // when offered, else No when offered, else Ok.
+    virtual Button message(MessageKind kind, const QString &text, Buttons buttons = Buttons::Ok) = 0;
+    // A one-line text prompt; true with the typed value when confirmed,
+    // false (value untouched) when cancelled.
+    virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
+    // A calendar starting at the given date; true with the chosen date.
+    virtual bool chooseDate(QDate &date) = 0;
+    // A calendar with a time field starting at the given date-time.
+    virtual bool chooseDateTime(QDateTime &dateTime) = 0;
+    // Shows a window of the application (a chooser, an editor) modally and
+    // returns its result code (QDialog::Accepted/Rejected or done(r)).
+    virtual int execModal(QDialog &dialog) = 0;
+};
+
+// The service in force: the one installed last, or the default one.
+DialogService &dialogs();
+// Installs a service (not owned); nullptr restores the default.
+void setDialogService(DialogService *service);
+
+// Shows an error message with an OK button through the dialog service.
+void showError(const QString &text);
+
+// To be called inside a catch block: shows the exception being handled as an
+// error message (database errors with their server text). A SilentAbort shows
+// nothing. Used where an error would otherwise escape into Qt's own code.
+void reportException();
+
+} // namespace ui
