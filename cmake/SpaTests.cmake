@@ -11,7 +11,7 @@ function(spa_add_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     spa_existing_libs(libs ${ARG_LIBS})
-    target_link_libraries(${name} PRIVATE ${libs} spa_gtest_main GTest::gtest)
+    target_link_libraries(${name} PRIVATE ${libs} spa_gtest_main GTest::gtest Qt6::Test)
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
     add_test(NAME ${name} COMMAND ${name})
