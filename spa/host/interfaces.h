@@ -188,6 +188,14 @@ HostRef<T> makeRef(Args &&...args)
     return HostRef<T>(new T(std::forward<Args>(args)...));
 }
 
+// A raw pointer for returning an interface result or filling an
+// out-parameter: adds the reference the receiver will own.
+template<class T>
+T *handOut(const HostRef<T> &ref)
+{
+    return HostRef<T>(ref).detach();
+}
+
 // Asks an object for an interface by its id; null when it does not answer it.
 template<class T, class U>
 HostRef<T> queryInterface(U *object)

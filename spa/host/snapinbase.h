@@ -35,14 +35,6 @@ protected:
     HostRef<ISnapin> FSnapin;
 };
 
-// A reference for returning an interface result or filling an out-parameter:
-// adds the reference the receiver will own.
-template<class T>
-T *handOut(const HostRef<T> &ref)
-{
-    return HostRef<T>(ref).detach();
-}
-
 // The snap-in base: reports what its constructor (in the module) stores.
 class TCustomSnapin : public HostObject<ISnapin>
 {
