@@ -1,7 +1,5 @@
 #include "connection.h"
 
-#include <QHash>
-
 #include <mysql.h>
 #include <errmsg.h>
 #include <mysqld_error.h>
@@ -23,30 +21,26 @@ Params::Params(std::initializer_list<std::pair<QString, QVariant>> values)
 
 Params &Params::set(const QString &name, const QVariant &value)
 {
-    for (auto &item : m_items) {
-        if (item.first.compare(name, Qt::CaseInsensitive) == 0) {
-            item.second = value;
-            return *this;
-        }
+    const QString key = name.toCaseFolded();
+    const auto it = m_index.constFind(key);
+    if (it != m_index.constEnd()) {
+        m_items[*it].second = value;
+    } else {
+        m_index.insert(key, m_items.size());
+        m_items.emplace_back(name, value);
     }
-    m_items.emplace_back(name, value);
     return *this;
 }
 
 bool Params::contains(const QString &name) const
 {
-    return std::any_of(m_items.begin(), m_items.end(), [&](const auto &item) {
-        return item.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    return m_index.contains(name.toCaseFolded());
 }
 
 QVariant Params::value(const QString &name) const
 {
-    for (const auto &item : m_items) {
-        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
-            return item.second;
-    }
-    return {};
+    const auto it = m_index.constFind(name.toCaseFolded());
+    return it == m_index.constEnd() ? QVariant() : m_items[*it].second;
 }
 
 // ---------------------------------------------------------------------------

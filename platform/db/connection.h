@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "types.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -42,6 +43,9 @@ public:
 
 private:
     std::vector<std::pair<QString, QVariant>> m_items;
+    // Case-folded name -> position in m_items, so that statements with
+    // thousands of parameters (multi-row inserts) bind in linear time.
+    QHash<QString, std::size_t> m_index;
 };
 
 // The statement text with ":name" placeholders turned into "?", and the order
