@@ -306,6 +306,8 @@ public:
     void cancelUpdates();
 
 protected:
+    // Finds the write table and marks columns of other tables as computed.
+    RowSet fetchRows() override;
     void storeInsert(Record &row) override;
     void storeUpdate(const Record &oldRow, Record &newRow) override;
     void storeDelete(const Record &row) override;

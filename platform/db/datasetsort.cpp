@@ -1,0 +1,285 @@
+// Client-side sort of a dataset's view. The view is a permutation of storage
+// indexes; sorting never moves records. Keys are compared as raw slot values
+// (integers, doubles and packed date-times as numbers, text by collation),
+// with the storage index as the last key so that equal keys keep load order.
+
+#include "dataset_p.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <numeric>
+
+namespace db {
+
+std::vector<SortTerm> parseSortText(const QString &text)
+{
+    std::vector<SortTerm> terms;
+    if (text.trimmed().isEmpty())
+        return terms;
+    static const QRegularExpression term(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(ASC|DESC))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QRegularExpressionMatch m = term.match(part);
+        if (!m.hasMatch())
+            throw UsageError(QStringLiteral("Invalid sort order '%1'").arg(text));
+        terms.push_back({m.captured(1), m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0});
+    }
+    return terms;
+}
+
+void Dataset::Private::resolveSort()
+{
+    std::vector<SortKey> keys;
+    for (const SortTerm &t : sortTerms) {
+        const int f = fieldIndex(t.name);
+        if (f < 0)
+            throw UsageError(QStringLiteral("Sort field %1 does not exist").arg(t.name));
+        keys.push_back({f, t.descending});
+    }
+    sortKeys = std::move(keys);
+}
+
+QCollator &Dataset::Private::textCollator()
+{
+    if (!collator || collator->locale() != QLocale())
+        collator.emplace(QLocale());
+    return *collator;
+}
+
+namespace {
+
+// Order-preserving unsigned images of the numeric kinds.
+inline std::uint64_t orderedInt(qint64 v)
+{
+    return std::uint64_t(v) ^ (std::uint64_t(1) << 63);
+}
+
+inline std::uint64_t orderedDouble(double v)
+{
+    if (v == 0.0)
+        v = 0.0; // -0.0 equals 0.0
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    return (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+inline std::uint64_t orderedValue(const Record &r, int column, Storage s)
+{
+    switch (s) {
+    case Storage::Int:
+        return orderedInt(r.int64(column));
+    case Storage::Dbl:
+        return orderedDouble(r.dbl(column));
+    case Storage::Dt:
+        return orderedInt(r.packedDateTime(column));
+    case Storage::Txt:
+        break;
+    }
+    return 0;
+}
+
+// NULL is the smallest value; a descending key turns the whole order round,
+// so the comparison itself never looks at the direction.
+struct KeyImage
+{
+    std::uint64_t value;
+    bool nullRank; // ascending: NULL 0, value 1; descending: NULL 1, value 0
+};
+
+inline KeyImage keyImage(const Record &r, int column, Storage s, bool descending)
+{
+    if (r.isNull(column))
+        return {0, descending};
+    const std::uint64_t v = orderedValue(r, column, s);
+    return {descending ? ~v : v, !descending};
+}
+
+// Fast path: up to three numeric keys, sorted as compact entries.
+template<int N>
+void sortNumeric(std::vector<quint32> &view, const std::vector<Record> &rows,
+                 const std::vector<SortKey> &keys, const std::vector<Storage> &kinds)
+{
+    struct Entry
+    {
+        std::array<std::uint64_t, N> k;
+        quint32 slot;
+        quint32 nullRanks;
+    };
+    std::vector<Entry> entries(view.size());
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        Entry &e = entries[i];
+        e.slot = view[i];
+        e.nullRanks = 0;
+        const Record &r = rows[e.slot];
+        for (int k = 0; k < N; ++k) {
+            const KeyImage img = keyImage(r, keys[std::size_t(k)].field, kinds[std::size_t(k)],
+                                          keys[std::size_t(k)].descending);
+            e.k[std::size_t(k)] = img.value;
+            e.nullRanks |= quint32(img.nullRank) << k;
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        for (int k = 0; k < N; ++k) {
+            const quint32 na = (a.nullRanks >> k) & 1u;
+            const quint32 nb = (b.nullRanks >> k) & 1u;
+            if (na != nb)
+                return na < nb;
+            if (a.k[std::size_t(k)] != b.k[std::size_t(k)])
+                return a.k[std::size_t(k)] < b.k[std::size_t(k)];
+        }
+        return a.slot < b.slot;
+    });
+    for (std::size_t i = 0; i < view.size(); ++i)
+        view[i] = entries[i].slot;
+}
+
+// General path: any keys; text keys compare by collation sort keys.
+void sortGeneral(std::vector<quint32> &view, const std::vector<Record> &rows,
+                 const std::vector<SortKey> &keys, const std::vector<Storage> &kinds,
+                 const QCollator &collator)
+{
+    const std::size_t n = view.size();
+    struct KeyColumn
+    {
+        std::vector<KeyImage> num;
+        std::vector<QCollatorSortKey> text;
+        std::vector<bool> textNull;
+    };
+    std::vector<KeyColumn> columns(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        KeyColumn &c = columns[k];
+        const int field = keys[k].field;
+        if (kinds[k] == Storage::Txt) {
+            c.text.reserve(n);
+            c.textNull.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Record &r = rows[view[i]];
+                c.textNull[i] = r.isNull(field);
+                c.text.push_back(collator.sortKey(r.text(field)));
+            }
+        } else {
+            c.num.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                c.num[i] = keyImage(rows[view[i]], field, kinds[k], keys[k].descending);
+        }
+    }
+    std::vector<quint32> order(n);
+    std::iota(order.begin(), order.end(), quint32(0));
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const KeyColumn &c = columns[k];
+            if (kinds[k] == Storage::Txt) {
+                const bool na = c.textNull[a];
+                const bool nb = c.textNull[b];
+                if (na != nb)
+                    return keys[k].descending ? nb : na;
+                if (na)
+                    continue;
+                const int cmp = c.text[a].compare(c.text[b]);
+                if (cmp != 0)
+                    return keys[k].descending ? cmp > 0 : cmp < 0;
+            } else {
+                const KeyImage &ia = c.num[a];
+                const KeyImage &ib = c.num[b];
+                if (ia.nullRank != ib.nullRank)
+                    return ia.nullRank < ib.nullRank;
+                if (ia.value != ib.value)
+                    return ia.value < ib.value;
+            }
+        }
+        return view[a] < view[b];
+    });
+    std::vector<quint32> sorted(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[i] = view[order[i]];
+    view = std::move(sorted);
+}
+
+} // namespace
+
+void Dataset::Private::sortView()
+{
+    if (sortKeys.empty()) {
+        std::sort(view.begin(), view.end());
+        return;
+    }
+    std::vector<Storage> kinds;
+    bool anyText = false;
+    for (const SortKey &k : sortKeys) {
+        kinds.push_back(storageOf(fields[std::size_t(k.field)]->dataType()));
+        anyText = anyText || kinds.back() == Storage::Txt;
+    }
+    if (!anyText && sortKeys.size() == 1)
+        sortNumeric<1>(view, rows, sortKeys, kinds);
+    else if (!anyText && sortKeys.size() == 2)
+        sortNumeric<2>(view, rows, sortKeys, kinds);
+    else if (!anyText && sortKeys.size() == 3)
+        sortNumeric<3>(view, rows, sortKeys, kinds);
+    else
+        sortGeneral(view, rows, sortKeys, kinds, textCollator());
+}
+
+bool Dataset::Private::rowLess(quint32 a, quint32 b) const
+{
+    const Record &ra = rows[a];
+    const Record &rb = rows[b];
+    for (const SortKey &k : sortKeys) {
+        const Storage s = storageOf(fields[std::size_t(k.field)]->dataType());
+        if (s == Storage::Txt) {
+            const bool na = ra.isNull(k.field);
+            const bool nb = rb.isNull(k.field);
+            if (na != nb)
+                return k.descending ? nb : na;
+            if (na)
+                continue;
+            const int cmp = const_cast<Private *>(this)->textCollator().compare(ra.text(k.field),
+                                                                               rb.text(k.field));
+            if (cmp != 0)
+                return k.descending ? cmp > 0 : cmp < 0;
+        } else {
+            const KeyImage ia = keyImage(ra, k.field, s, k.descending);
+            const KeyImage ib = keyImage(rb, k.field, s, k.descending);
+            if (ia.nullRank != ib.nullRank)
+                return ia.nullRank < ib.nullRank;
+            if (ia.value != ib.value)
+                return ia.value < ib.value;
+        }
+    }
+    return a < b;
+}
+
+int Dataset::Private::placeRow(int viewRow)
+{
+    if (sortKeys.empty())
+        return viewRow; // load order: a posted row stays where it is
+    const quint32 slot = view[std::size_t(viewRow)];
+    const bool afterPrev = viewRow == 0 || rowLess(view[std::size_t(viewRow) - 1], slot);
+    const bool beforeNext = viewRow == int(view.size()) - 1 || rowLess(slot, view[std::size_t(viewRow) + 1]);
+    if (afterPrev && beforeNext)
+        return viewRow;
+    view.erase(view.begin() + viewRow);
+    if (controlsEnabled())
+        emit q->rowRemoved(viewRow);
+    const auto at = std::lower_bound(view.begin(), view.end(), slot,
+                                     [this](quint32 a, quint32 b) { return rowLess(a, b); });
+    const int pos = int(at - view.begin());
+    view.insert(at, slot);
+    if (controlsEnabled())
+        emit q->rowInserted(pos);
+    return pos;
+}
+
+void Dataset::Private::rebuildView()
+{
+    view.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!(rowFlags[i] & Deleted))
+            view.push_back(quint32(i));
+    }
+    sortView();
+}
+
+} // namespace db

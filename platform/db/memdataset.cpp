@@ -1,0 +1,108 @@
+#include "dataset_p.h"
+
+namespace db {
+
+struct MemDataset::MemPrivate
+{
+    struct Index
+    {
+        QString name;
+        QString fieldName;
+        bool descending = false;
+    };
+    std::vector<Index> indexes;
+    QString indexName;
+
+    const Index *find(const QString &name) const
+    {
+        for (const Index &i : indexes) {
+            if (i.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &i;
+        }
+        return nullptr;
+    }
+};
+
+MemDataset::MemDataset(QObject *parent)
+    : Dataset(parent), m(std::make_unique<MemPrivate>())
+{
+}
+
+void MemDataset::addIndex(const QString &name, const QString &fieldName, bool descending)
+{
+    if (name.isEmpty())
+        throw UsageError(QStringLiteral("An index needs a name"));
+    if (m->find(name))
+        throw UsageError(QStringLiteral("Index %1 exists already").arg(name));
+    fieldByName(fieldName);
+    m->indexes.push_back({name, fieldName, descending});
+}
+
+QStringList MemDataset::indexNames() const
+{
+    QStringList names;
+    for (const auto &i : m->indexes)
+        names << i.name;
+    return names;
+}
+
+QString MemDataset::indexName() const
+{
+    return m->indexName;
+}
+
+// The index in force is the dataset's sort.
+void MemDataset::setIndexName(const QString &name)
+{
+    if (name.isEmpty()) {
+        setSortedFields(QString());
+        m->indexName.clear();
+        return;
+    }
+    const MemPrivate::Index *index = m->find(name);
+    if (!index)
+        throw UsageError(QStringLiteral("Index %1 does not exist").arg(name));
+    setSortedFields(index->fieldName + (index->descending ? QStringLiteral(" DESC") : QString()));
+    m->indexName = index->name;
+}
+
+void MemDataset::emptyDataSet()
+{
+    d->requireActive("emptyDataSet");
+    d->editOriginal = Record();
+    d->modified = false;
+    d->setState(DatasetState::Browse);
+    d->clearRows();
+    if (d->controlsEnabled()) {
+        emit layoutReset();
+        emit currentRowChanged(-1);
+    }
+}
+
+RowSet MemDataset::fetchRows()
+{
+    RowSet rs;
+    for (int i = 0; i < fieldCount(); ++i) {
+        ColumnInfo c;
+        c.name = field(i).fieldName();
+        c.type = field(i).dataType();
+        c.size = field(i).size();
+        rs.columns.push_back(std::move(c));
+    }
+    return rs;
+}
+
+// The rows live in the dataset itself: nothing to store elsewhere.
+void MemDataset::storeInsert(Record &)
+{
+}
+
+void MemDataset::storeUpdate(const Record &, Record &)
+{
+}
+
+void MemDataset::storeDelete(const Record &)
+{
+}
+
+} // namespace db
