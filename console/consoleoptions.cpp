@@ -1,0 +1,99 @@
+#include "console/consoleoptions.h"
+
+#include "platform/db/privateserver.h"
+
+#include <QCommandLineParser>
+#include <QSettings>
+
+namespace console {
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Konzola poslovnog paketa sa modulima."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption module(QStringLiteral("module"),
+                                    QStringLiteral("Učitaj modul iz datoteke PATH (može više puta)."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption noModuleDirs(QStringLiteral("no-module-dirs"),
+                                          QStringLiteral("Ne učitavaj module iz fascikli modula."));
+    const QCommandLineOption dataDir(QStringLiteral("datadir"),
+                                     QStringLiteral("Fascikla podataka privatnog servera."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption printPdf(QStringLiteral("print-pdf"),
+                                      QStringLiteral("Štampa se upisuje u PDF datoteku FILE."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server baze podataka."),
+                                  QStringLiteral("HOST"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port servera."),
+                                  QStringLiteral("PORT"));
+    const QCommandLineOption socket(QStringLiteral("socket"), QStringLiteral("Unix soket servera."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Korisnik baze podataka."),
+                                  QStringLiteral("USER"));
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("Ime baze podataka."), QStringLiteral("NAME"));
+    parser.addOptions({module, noModuleDirs, dataDir, printPdf, host, port, socket, user, database});
+
+    ParsedCommandLine result;
+    if (!parser.parse(arguments)) {
+        result.message = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.help = true;
+        result.message = parser.helpText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.message = QStringLiteral("Nepoznat argument: %1").arg(parser.positionalArguments().first());
+        return result;
+    }
+
+    ConsoleOptions options;
+    options.modulePaths = parser.values(module);
+    options.noModuleDirs = parser.isSet(noModuleDirs);
+    options.dataDir = parser.value(dataDir);
+    options.printPdf = parser.value(printPdf);
+    options.host = parser.value(host);
+    options.socket = parser.value(socket);
+    options.user = parser.value(user);
+    options.database = parser.value(database);
+    if (parser.isSet(port)) {
+        bool ok = false;
+        const uint value = parser.value(port).toUInt(&ok);
+        if (!ok || value == 0 || value > 65535) {
+            result.message = QStringLiteral("Neispravan port: %1").arg(parser.value(port));
+            return result;
+        }
+        options.port = value;
+    }
+    result.options = options;
+    return result;
+}
+
+DatabaseConfig databaseConfig(const ConsoleOptions &options, const QSettings &settings)
+{
+    const auto pick = [&](const QString &option, const char *key) {
+        return option.isEmpty() ? settings.value(QLatin1String("database/") + QLatin1String(key)).toString()
+                                : option;
+    };
+    DatabaseConfig config;
+    config.params.host = pick(options.host, "host");
+    config.params.socket = pick(options.socket, "socket");
+    config.params.user = pick(options.user, "user");
+    config.params.database = pick(options.database, "name");
+    if (options.port)
+        config.params.port = *options.port;
+    else
+        config.params.port = settings.value(QStringLiteral("database/port")).toUInt();
+
+    config.configured = !config.params.host.isEmpty() || !config.params.socket.isEmpty();
+    if (config.params.database.isEmpty())
+        config.params.database = QString::fromLatin1(kDefaultDatabase);
+    if (config.params.user.isEmpty())
+        config.params.user = db::PrivateServer::osUserName();
+    return config;
+}
+
+} // namespace console

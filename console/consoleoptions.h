@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/db/connection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QSettings;
+
+namespace console {
+
+// What the command line asked for. Connection options override the settings
+// file; everything else exists only on the command line.
+struct ConsoleOptions
+{
+    QStringList modulePaths; // --module PATH, repeatable, loaded after the module folders
+    bool noModuleDirs = false; // --no-module-dirs: only the --module files
+    QString dataDir;         // --datadir: the private server's data folder
+    QString printPdf;        // --print-pdf FILE: print wizard writes PDF there, no window
+    QString host;            // --host
+    std::optional<unsigned> port; // --port
+    QString socket;          // --socket
+    QString user;            // --user
+    QString database;        // --database
+};
+
+struct ParsedCommandLine
+{
+    std::optional<ConsoleOptions> options; // empty on an error or on --help
+    QString message;                       // the error, or the help text
+    bool help = false;
+};
+
+// Parses the console's arguments (the first one is the program).
+ParsedCommandLine parseCommandLine(const QStringList &arguments);
+
+// The database the console works on: the user's private server (the embedded
+// default) or a configured one.
+struct DatabaseConfig
+{
+    // True when a server is configured (a host or a socket, in the settings
+    // or on the command line); false for the embedded default.
+    bool configured = false;
+    // Host, port, socket, user and database; never a password: it is asked at
+    // login and lives only in memory.
+    db::ConnectionParams params;
+};
+
+// The settings keys of a configured server, group "database": host, port,
+// socket, user, name. A password key, should someone add one, is ignored.
+DatabaseConfig databaseConfig(const ConsoleOptions &options, const QSettings &settings);
+
+// The database name of the embedded default, and of a configured server
+// whose name is not set.
+inline constexpr char kDefaultDatabase[] = "spa";
+
+} // namespace console

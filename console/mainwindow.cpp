@@ -1,0 +1,259 @@
+#include "console/mainwindow.h"
+
+#include "console/console.h"
+#include "console/consoleapplication.h"
+#include "console/moduleloader.h"
+
+#include "platform/ui/action.h"
+#include "spa/host/hosttexts.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace console {
+
+namespace {
+
+// Runs one step of a module's activation; an error is shown and the
+// activation goes on with the next step, so one failing window does not
+// leave the console half switched.
+template<class Step>
+bool guarded(Step &&step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        showError(std::current_exception());
+        return false;
+    }
+}
+
+QWidget *makePane(const char *name, QWidget *parent)
+{
+    auto *pane = new QWidget(parent);
+    pane->setObjectName(QLatin1String(name));
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return pane;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Console *console, ModuleLoader *loader, QWidget *parent)
+    : QMainWindow(parent)
+    , m_console(console)
+    , m_loader(loader)
+{
+    setObjectName(QStringLiteral("consoleMainWindow"));
+    setWindowTitle(QStringLiteral("Konzola"));
+    createPanes();
+    createMenus();
+
+    m_userLabel = new QLabel(this);
+    m_databaseLabel = new QLabel(this);
+    statusBar()->addWidget(m_userLabel);
+    statusBar()->addWidget(m_databaseLabel, 1);
+    resize(1100, 700);
+    updateCommands();
+}
+
+MainWindow::~MainWindow()
+{
+    releaseModules();
+}
+
+void MainWindow::createPanes()
+{
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("mainSplitter"));
+    auto *left = new QSplitter(Qt::Vertical, split);
+    left->setObjectName(QStringLiteral("leftSplitter"));
+
+    m_moduleList = new QListWidget(left);
+    m_moduleList->setObjectName(QStringLiteral("moduleList"));
+    m_moduleList->setIconSize(QSize(16, 16));
+    m_moduleList->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_moduleList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            activateModule(row);
+    });
+
+    m_navigatorPane = makePane("navigatorPane", left);
+    m_viewerPane = makePane("viewerPane", split);
+    m_emptyViewer = new QLabel(QStringLiteral("Nema učitanih modula."), m_viewerPane);
+    m_emptyViewer->setAlignment(Qt::AlignCenter);
+    m_viewerPane->layout()->addWidget(m_emptyViewer);
+
+    left->setStretchFactor(0, 1);
+    left->setStretchFactor(1, 3);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 4);
+    split->setSizes({260, 840});
+    setCentralWidget(split);
+}
+
+void MainWindow::createMenus()
+{
+    QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Konzola"));
+    m_print = consoleMenu->addAction(QStringLiteral("Š&tampa..."), this, &MainWindow::printActiveGrid);
+    m_print->setObjectName(QStringLiteral("printAction"));
+    m_print->setShortcut(QKeySequence::Print);
+    consoleMenu->addSeparator();
+    QAction *quit = consoleMenu->addAction(QStringLiteral("&Izlaz"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    m_actionsMenu = menuBar()->addMenu(QStringLiteral("&Akcije"));
+    m_actionsMenu->setObjectName(QStringLiteral("actionsMenu"));
+    m_modulesMenu = menuBar()->addMenu(QStringLiteral("&Moduli"));
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&Prikaz"));
+    QAction *navigator = view->addAction(QStringLiteral("&Navigator"));
+    navigator->setCheckable(true);
+    navigator->setChecked(true);
+    connect(navigator, &QAction::toggled, this, [this](bool on) {
+        m_moduleList->parentWidget()->setVisible(on);
+    });
+
+    m_toolBar = addToolBar(QStringLiteral("Konzola"));
+    m_toolBar->setObjectName(QStringLiteral("consoleToolBar"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolBar->addAction(m_print);
+    m_viewerActionsStart = m_toolBar->addSeparator();
+}
+
+void MainWindow::showModules()
+{
+    m_moduleList->clear();
+    m_modulesMenu->clear();
+    auto *group = new QActionGroup(m_modulesMenu);
+    const auto &modules = m_loader->modules();
+    for (int i = 0; i < int(modules.size()); ++i) {
+        host::ISnapin &snapin = *modules[size_t(i)]->snapin;
+        const QIcon icon(snapin.GetImage());
+        auto *item = new QListWidgetItem(icon, snapin.GetName() + QLatin1Char('\n')
+                                                   + snapin.GetDescription());
+        item->setToolTip(snapin.GetDescription());
+        m_moduleList->addItem(item);
+
+        QAction *choose = m_modulesMenu->addAction(icon, snapin.GetName());
+        choose->setCheckable(true);
+        choose->setActionGroup(group);
+        connect(choose, &QAction::triggered, this, [this, i] { m_moduleList->setCurrentRow(i); });
+    }
+    m_emptyViewer->setVisible(modules.empty());
+    if (!modules.empty())
+        m_moduleList->setCurrentRow(0); // activates it
+}
+
+LoadedModule *MainWindow::module(int index) const
+{
+    const auto &modules = m_loader->modules();
+    return index >= 0 && index < int(modules.size()) ? modules[size_t(index)].get() : nullptr;
+}
+
+void MainWindow::activateModule(int index)
+{
+    LoadedModule *next = module(index);
+    if (!next || index == m_current)
+        return;
+    deactivateCurrent();
+    m_current = index;
+    m_moduleList->setCurrentRow(index);
+    if (QAction *choose = m_modulesMenu->actions().value(index))
+        choose->setChecked(true);
+
+    // A failing Load (no database) leaves the snap-in shown without data; its
+    // next activation tries again.
+    if (next->viewer && !next->viewerLoaded)
+        next->viewerLoaded = guarded([&] { next->viewer->Load(next->snapin.get()); });
+    m_emptyViewer->setVisible(!next->viewer);
+    if (next->viewer)
+        guarded([&] { next->viewer->Show(m_viewerPane); });
+    if (next->navigator)
+        guarded([&] { next->navigator->ShowNavigator(m_navigatorPane); });
+    showViewerActions(*next);
+    updateCommands();
+}
+
+void MainWindow::deactivateCurrent()
+{
+    LoadedModule *current = module(m_current);
+    clearViewerActions();
+    m_current = -1;
+    if (!current)
+        return;
+    if (current->viewer)
+        guarded([&] { current->viewer->Hide(); });
+    if (current->navigator)
+        guarded([&] { current->navigator->HideNavigator(); });
+}
+
+void MainWindow::showViewerActions(LoadedModule &module)
+{
+    ui::ActionList *list = module.viewer ? module.viewer->GetActionList() : nullptr;
+    if (!list)
+        return;
+    for (ui::Action *action : list->actions()) {
+        m_actionsMenu->addAction(action);
+        if (!action->icon().isNull())
+            m_toolBar->addAction(action);
+        m_viewerActions << action;
+    }
+    m_actionsMenu->setEnabled(!m_viewerActions.isEmpty());
+}
+
+void MainWindow::clearViewerActions()
+{
+    for (QAction *action : std::as_const(m_viewerActions)) {
+        m_actionsMenu->removeAction(action);
+        m_toolBar->removeAction(action);
+    }
+    m_viewerActions.clear();
+    m_actionsMenu->setEnabled(false);
+}
+
+void MainWindow::releaseModules()
+{
+    deactivateCurrent();
+    m_moduleList->blockSignals(true);
+    m_moduleList->clear();
+    m_moduleList->blockSignals(false);
+    m_modulesMenu->clear();
+}
+
+void MainWindow::setUserText(const QString &text)
+{
+    m_userLabel->setText(text);
+}
+
+void MainWindow::setDatabaseText(const QString &text)
+{
+    m_databaseLabel->setText(text);
+}
+
+void MainWindow::printActiveGrid()
+{
+    const LoadedModule *current = module(m_current);
+    const QString title = current ? current->snapin->GetName() : windowTitle();
+    m_console->RunWizard(host::_CMN_PRINT_WIZ_NAME,
+                         QStringLiteral("title:") + title + QStringLiteral(";header:"));
+}
+
+void MainWindow::updateCommands()
+{
+    m_print->setEnabled(m_console->GetActiveGrid() != nullptr);
+}
+
+} // namespace console

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QToolBar;
+
+namespace console {
+
+class Console;
+class ModuleLoader;
+struct LoadedModule;
+
+// The console's main window: the list of loaded snap-ins and the navigator
+// pane on the left, the viewer pane on the right, a menu and a tool bar with
+// the console's commands and the current viewer's actions, and a status line
+// with the user and the database.
+//
+// Switching to a snap-in hides the one before (Hide, HideNavigator), loads
+// the new one's viewer on its first activation (Load), then shows its viewer
+// and navigator in the panes (Show, ShowNavigator).
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    MainWindow(Console *console, ModuleLoader *loader, QWidget *parent = nullptr);
+    ~MainWindow() override; // releaseModules()
+
+    // Fills the module list from the loader and activates the first snap-in.
+    void showModules();
+    // Makes the snap-in at this place of the loader's list the current one.
+    void activateModule(int index);
+    int currentModule() const { return m_current; }
+
+    // Takes the current snap-in's windows out of the panes and its actions
+    // out of the menus; call before the modules are unloaded.
+    void releaseModules();
+
+    void setUserText(const QString &text);
+    void setDatabaseText(const QString &text);
+
+    QWidget *viewerPane() const { return m_viewerPane; }
+    QWidget *navigatorPane() const { return m_navigatorPane; }
+    QListWidget *moduleList() const { return m_moduleList; }
+    QAction *printAction() const { return m_print; }
+    QMenu *actionsMenu() const { return m_actionsMenu; }
+
+    // Prints the active grid through the console's print wizard, titled with
+    // the current snap-in's name.
+    void printActiveGrid();
+    // Follows the console's active grid (the print command needs one).
+    void updateCommands();
+
+private:
+    void createMenus();
+    void createPanes();
+    void deactivateCurrent();
+    void showViewerActions(LoadedModule &module);
+    void clearViewerActions();
+    LoadedModule *module(int index) const;
+
+    Console *m_console;
+    ModuleLoader *m_loader;
+    int m_current = -1;
+
+    QListWidget *m_moduleList = nullptr;
+    QWidget *m_navigatorPane = nullptr;
+    QWidget *m_viewerPane = nullptr;
+    QLabel *m_emptyViewer = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QMenu *m_actionsMenu = nullptr;
+    QMenu *m_modulesMenu = nullptr;
+    QAction *m_print = nullptr;
+    QAction *m_viewerActionsStart = nullptr; // separator before the viewer's tool bar actions
+    QList<QAction *> m_viewerActions;
+    QLabel *m_userLabel = nullptr;
+    QLabel *m_databaseLabel = nullptr;
+};
+
+} // namespace console

@@ -1,0 +1,273 @@
+#include "console/printwizard.h"
+
+#include "platform/ui/dbgrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace console {
+
+namespace {
+
+// Grid widths are screen pixels; the page is laid out as if printed at this
+// resolution, so a grid prints about as wide as it is on screen.
+constexpr qreal kScreenDpi = 96.0;
+constexpr int kDefaultColumnWidth = 80;
+constexpr qreal kMarginMm = 12.0;
+
+const QStringList kRequestKeys = {QStringLiteral("title"), QStringLiteral("header")};
+
+// The key a segment of the request starts with ("title" for "title:..."), or
+// nothing when the segment is not one of the known keys.
+QString keyOf(const QString &segment)
+{
+    const int colon = segment.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return {};
+    const QString key = segment.left(colon).trimmed().toLower();
+    return kRequestKeys.contains(key) ? key : QString();
+}
+
+int columnWidth(const PrintColumn &column)
+{
+    return column.width > 0 ? column.width : kDefaultColumnWidth;
+}
+
+qreal totalWidth(const PrintTable &table)
+{
+    return std::accumulate(table.columns.begin(), table.columns.end(), 0.0,
+                           [](qreal sum, const PrintColumn &c) { return sum + columnWidth(c); });
+}
+
+// Fonts and sizes of one printed page, in the printer's device units.
+struct PageLayout
+{
+    explicit PageLayout(QPrinter &printer)
+        : titleFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold)
+        , headerFont(QStringLiteral("DejaVu Sans"), 10)
+        , columnFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold)
+        , cellFont(QStringLiteral("DejaVu Sans"), 9)
+    {
+        const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
+        width = paint.width();
+        height = paint.height();
+        const QFontMetricsF cell(cellFont, &printer);
+        padding = cell.averageCharWidth() * 0.5;
+        rowHeight = cell.height() * 1.3;
+        titleHeight = QFontMetricsF(titleFont, &printer).height() * 1.4;
+        headerHeight = QFontMetricsF(headerFont, &printer).height() * 1.3;
+        footerHeight = cell.height() * 1.8;
+    }
+
+    QFont titleFont, headerFont, columnFont, cellFont;
+    qreal width = 0, height = 0, padding = 0;
+    qreal rowHeight = 0, titleHeight = 0, headerHeight = 0, footerHeight = 0;
+};
+
+std::vector<qreal> deviceWidths(const PrintTable &table, QPrinter &printer, qreal pageWidth)
+{
+    const qreal scale = printer.resolution() / kScreenDpi;
+    const qreal total = totalWidth(table) * scale;
+    const qreal fit = total > pageWidth ? pageWidth / total : 1.0;
+    std::vector<qreal> widths;
+    for (const PrintColumn &column : table.columns)
+        widths.push_back(columnWidth(column) * scale * fit);
+    return widths;
+}
+
+void drawCells(QPainter &painter, const QStringList &cells, const PrintTable &table,
+               const std::vector<qreal> &widths, qreal top, const PageLayout &layout)
+{
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    qreal x = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        const QString text = c < size_t(cells.size()) ? cells.at(int(c)) : QString();
+        const QRectF box(x + layout.padding, top, widths[c] - 2 * layout.padding, layout.rowHeight);
+        painter.drawText(box, int((table.columns[c].alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+                         metrics.elidedText(text, Qt::ElideRight, box.width()));
+        x += widths[c];
+    }
+}
+
+QStringList columnTitles(const PrintTable &table)
+{
+    QStringList titles;
+    for (const PrintColumn &column : table.columns)
+        titles << column.title;
+    return titles;
+}
+
+// The preview's own tool bar gets a "save as PDF" button next to its print
+// button.
+void addSavePdfAction(QPrintPreviewDialog &preview, const PrintRequest &request,
+                      const PrintTable &table)
+{
+    QToolBar *bar = preview.findChild<QToolBar *>();
+    if (!bar)
+        return;
+    QAction *save = bar->addAction(QStringLiteral("Sačuvaj PDF"));
+    QObject::connect(save, &QAction::triggered, &preview, [&preview, request, table] {
+        const QString file = QFileDialog::getSaveFileName(&preview, QStringLiteral("Sačuvaj PDF"),
+                                                          request.title + QStringLiteral(".pdf"),
+                                                          QStringLiteral("PDF (*.pdf)"));
+        if (file.isEmpty())
+            return;
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(file);
+        pdf.setPageLayout(preview.printer()->pageLayout());
+        renderTable(pdf, request, table);
+    });
+}
+
+// A4 with margins, in landscape when the columns would not fit upright.
+void preparePrinter(QPrinter &printer, const PrintTable &table)
+{
+    QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
+    const qreal portraitWidth = layout.paintRectPixels(printer.resolution()).width();
+    if (totalWidth(table) * printer.resolution() / kScreenDpi > portraitWidth)
+        layout.setOrientation(QPageLayout::Landscape);
+    printer.setPageLayout(layout);
+}
+
+} // namespace
+
+PrintRequest parsePrintRequest(const QString &text)
+{
+    PrintRequest request;
+    QString key;
+    QString value;
+    const auto store = [&] {
+        if (key == QLatin1String("title"))
+            request.title = value;
+        else if (key == QLatin1String("header"))
+            request.header = value;
+    };
+    const QStringList segments = text.split(QLatin1Char(';'));
+    for (int i = 0; i < segments.size(); ++i) {
+        const QString &segment = segments.at(i);
+        const QString segmentKey = keyOf(segment);
+        if (!segmentKey.isEmpty()) {
+            store();
+            key = segmentKey;
+            value = segment.mid(segment.indexOf(QLatin1Char(':')) + 1);
+        } else if (i > 0) {
+            value += QLatin1Char(';') + segment;
+        }
+    }
+    store();
+    return request;
+}
+
+PrintTable tableFromGrid(const ui::DBGrid &grid)
+{
+    PrintTable table;
+    const QList<ui::PrintColumn> columns = grid.printableColumns();
+    std::vector<int> modelColumns;
+    for (const ui::PrintColumn &column : columns) {
+        table.columns.push_back({column.title, column.width, column.alignment});
+        modelColumns.push_back(grid.columnIndex(column.fieldName));
+    }
+
+    const QAbstractItemModel *model = grid.model();
+    if (!model)
+        return table;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (const int column : modelColumns)
+            cells << (column < 0 ? QString() : model->index(row, column).data(Qt::DisplayRole).toString());
+        table.rows.push_back(cells);
+    }
+    return table;
+}
+
+int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable &table)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error(QStringLiteral("Štampa nije moguća: %1")
+                                     .arg(printer.outputFileName())
+                                     .toStdString());
+    const PageLayout layout(printer);
+    const std::vector<qreal> widths = deviceWidths(table, printer, layout.width);
+    const qreal tableWidth = std::accumulate(widths.begin(), widths.end(), 0.0);
+
+    qreal top = layout.titleHeight + (request.header.isEmpty() ? 0 : layout.headerHeight)
+                + layout.rowHeight * 0.5;
+    const qreal bodyTop = top + layout.rowHeight * 1.2;
+    const int rowsPerPage
+        = std::max(1, int((layout.height - bodyTop - layout.footerHeight) / layout.rowHeight));
+    const int rowCount = int(table.rows.size());
+    const int pages = std::max(1, (rowCount + rowsPerPage - 1) / rowsPerPage);
+
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            printer.newPage();
+        painter.setFont(layout.titleFont);
+        painter.drawText(QRectF(0, 0, layout.width, layout.titleHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, request.title);
+        if (!request.header.isEmpty()) {
+            painter.setFont(layout.headerFont);
+            painter.drawText(QRectF(0, layout.titleHeight, layout.width, layout.headerHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter, request.header);
+        }
+
+        painter.setFont(layout.columnFont);
+        drawCells(painter, columnTitles(table), table, widths, top, layout);
+        painter.drawLine(QPointF(0, top + layout.rowHeight), QPointF(tableWidth, top + layout.rowHeight));
+
+        painter.setFont(layout.cellFont);
+        const int first = page * rowsPerPage;
+        const int last = std::min(rowCount, first + rowsPerPage);
+        for (int row = first; row < last; ++row)
+            drawCells(painter, table.rows[size_t(row)], table, widths,
+                      bodyTop + (row - first) * layout.rowHeight, layout);
+
+        painter.drawText(QRectF(0, layout.height - layout.footerHeight, layout.width, layout.footerHeight),
+                         Qt::AlignHCenter | Qt::AlignBottom,
+                         QStringLiteral("Strana %1 od %2").arg(page + 1).arg(pages));
+    }
+    painter.end();
+    return pages;
+}
+
+void PrintWizard::print(const ui::DBGrid &grid, const QString &params) const
+{
+    const PrintRequest request = parsePrintRequest(params);
+    const PrintTable table = tableFromGrid(grid);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(request.title);
+    preparePrinter(printer, table);
+    if (!m_pdfPath.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_pdfPath);
+        renderTable(printer, request, table);
+        return;
+    }
+
+    QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
+    preview.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Štampa") : request.title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&](QPrinter *target) { renderTable(*target, request, table); });
+    addSavePdfAction(preview, request, table);
+    preview.exec();
+}
+
+} // namespace console

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+#include <vector>
+
+class QPrinter;
+
+namespace ui {
+class DBGrid;
+}
+
+namespace console {
+
+// A print request's parameter text, "title:<title>;header:<header>". A ';'
+// that does not start another known key belongs to the value, so titles may
+// contain semicolons. Unknown keys are ignored.
+struct PrintRequest
+{
+    QString title;
+    QString header;
+};
+PrintRequest parsePrintRequest(const QString &text);
+
+// What a printed grid shows: its visible columns with their titles and
+// widths (in screen pixels), and every row's cells as the grid displays them.
+struct PrintColumn
+{
+    QString title;
+    int width = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+struct PrintTable
+{
+    std::vector<PrintColumn> columns;
+    std::vector<QStringList> rows;
+};
+PrintTable tableFromGrid(const ui::DBGrid &grid);
+
+// Draws the table on the printer's pages: the title on top and the header
+// text under it on every page, the column titles, the rows, and "Strana N od
+// M" at the bottom. Columns wider than the page together are narrowed in
+// proportion; a wide table is printed in landscape. Gives the page count.
+int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable &table);
+
+// Prints a grid: a preview window that can print and save a PDF, or, when a
+// PDF path is set, the PDF written there without any window.
+class PrintWizard
+{
+public:
+    void setPdfPath(const QString &path) { m_pdfPath = path; }
+    QString pdfPath() const { return m_pdfPath; }
+
+    // Throws std::runtime_error when the PDF cannot be written.
+    void print(const ui::DBGrid &grid, const QString &params) const;
+
+private:
+    QString m_pdfPath;
+};
+
+} // namespace console
