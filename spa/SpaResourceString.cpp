@@ -1,0 +1,36 @@
+#include "SpaResourceString.h"
+
+#include <QHash>
+
+namespace {
+
+const QHash<int, QString> &resourceTable()
+{
+    static const QHash<int, QString> table = {
+        {_SPA_PROD_CAP, QStringLiteral("Proizvodi")},
+        {_SPA_RECALC_INF, QStringLiteral("Preračun je izvršen.")},
+        {_SPA_MOD_NAME, QStringLiteral("Spa")},
+        {_SPA_MOD_DESC, QStringLiteral("Upravljanje Spa centrom")},
+        {_SPA_NUMBER, QStringLiteral("Broj")},
+        {_SPA_DATE_FROM, QStringLiteral("Od datuma")},
+        {_SPA_DATE_TO, QStringLiteral("Do datuma")},
+        {_SPA_PARTNER, QStringLiteral("Partner")},
+        {_SPA_COMMENT, QStringLiteral("Komentar")},
+        {_SPA_ITEM_REBA_ERR, QStringLiteral("Polje \"Tip rabata\" mora imati vrednost!")},
+        {_SPA_CAT_REB_CAP, QStringLiteral("Procenat profita po kategoriji")},
+        {_SPA_CAT_REB_DESC, QStringLiteral("Molimo unesite procenat profita za izabranu kategoriju proizvoda")},
+        {_SPA_CAT_REB_ERR, QStringLiteral("Neispravna vrednost procenta profita.")},
+        {_SPA_PROD_REB_CAP, QStringLiteral("Procenat profita po proizvodu")},
+        {_SPA_PROD_REB_DESC, QStringLiteral("Molimo unesite procenat profita za izabrani proizvod")},
+        {_SPA_PROD_REB_ERR, QStringLiteral("Neispravna vrednost procenta profita.")},
+        {_SPA_CAT_PR_CAP, QStringLiteral("Kategorije")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString LoadResString(int id)
+{
+    return resourceTable().value(id);
+}

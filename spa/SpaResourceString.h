@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The module's own user-interface texts, each with a fixed numeric identifier.
+// Texts are looked up by identifier whenever they are shown (LoadResString).
+enum SpaResourceId : int {
+    _SPA_PROD_CAP = 65504,
+    _SPA_RECALC_INF = 65505,
+    _SPA_MOD_NAME = 65520,
+    _SPA_MOD_DESC = 65521,
+    _SPA_NUMBER = 65522,
+    _SPA_DATE_FROM = 65523,
+    _SPA_DATE_TO = 65524,
+    _SPA_PARTNER = 65525,
+    _SPA_COMMENT = 65526,
+    _SPA_ITEM_REBA_ERR = 65528,
+    _SPA_CAT_REB_CAP = 65529,
+    _SPA_CAT_REB_DESC = 65530,
+    _SPA_CAT_REB_ERR = 65531,
+    _SPA_PROD_REB_CAP = 65532,
+    _SPA_PROD_REB_DESC = 65533,
+    _SPA_PROD_REB_ERR = 65534,
+    _SPA_CAT_PR_CAP = 65535,
+};
+
+// The text of a resource string; an empty text for an unknown identifier.
+QString LoadResString(int id);
+
+// The package description of the module library.
+inline constexpr const char *SpaPackageDescription = "Velorin Spa Module";

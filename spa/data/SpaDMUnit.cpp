@@ -1,0 +1,402 @@
+#include "spa/data/SpaDMUnit.h"
+
+#include "spa/SpaRegistration.h"
+#include "spa/host/customdm.h"
+#include "spa/host/hosttexts.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+TSpaDM *SpaDM = nullptr;
+
+const QString TSpaDM::SpaDocumentSql = QStringLiteral(
+    "SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd LEFT JOIN partner AS p "
+    "ON sd.partnerid = p.partnerid WHERE sd.spadocumentid = -1");
+
+const QString TSpaDM::SpaDocumentItemSql = QStringLiteral(
+    "SELECT sdi.*, ROUND(sdi.itemvalue * (1 + sdi.taxvalue/100),2) AS ItemTotal, "
+    "CONCAT(p.code,'') AS ProductCode, CONCAT(e.firstname,' ',e.lastname) AS EmployeeName "
+    "FROM spadocumentitem AS sdi LEFT JOIN product AS p ON sdi.productid = p.productid "
+    "LEFT JOIN employee AS e ON sdi.employeeid = e.employeeid WHERE sdi.spadocumentid = -1");
+
+const QString TSpaDM::SpaEmployeeCategoryPrSql = QStringLiteral(
+    "SELECT sec.*, CONCAT(c.name,'') AS CategoryPrName FROM spaemployeecategorypr AS sec "
+    "LEFT JOIN categorypr AS c ON sec.categoryprid = c.categoryprid WHERE sec.employeeid = :idemployee");
+
+const QString TSpaDM::SpaEmployeeProductSql = QStringLiteral(
+    "SELECT sep.*, CONCAT(p.name,'') AS ProductName FROM spaemployeeproduct AS sep "
+    "LEFT JOIN product AS p ON sep.productid = p.productid WHERE sep.employeeid = :idemployee");
+
+namespace {
+
+using db::FieldType;
+
+db::Field *declare(db::Dataset *ds, const char *name, FieldType type, int size, bool required,
+                   const QString &label = {}, const QString &format = {})
+{
+    db::Field &f = ds->addField(QString::fromLatin1(name), type, size);
+    f.setRequired(required);
+    if (!label.isEmpty())
+        f.setDisplayLabel(label);
+    if (!format.isEmpty())
+        f.setDisplayFormat(format);
+    return &f;
+}
+
+void addIndexPair(db::MemDataset *ds, const char *field)
+{
+    const QString name = QString::fromLatin1(field);
+    ds->addIndex(name + u'A', name, false);
+    ds->addIndex(name + u'D', name, true);
+}
+
+QIcon moduleImage()
+{
+    // A small drop of water over a basin: the spa's picture.
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2a, 0x8f, 0xc7));
+    QPainterPath drop;
+    drop.moveTo(8, 1);
+    drop.cubicTo(12, 6, 12, 8, 12, 9);
+    drop.arcTo(4, 5, 8, 8, 0, -180);
+    drop.cubicTo(4, 8, 4, 6, 8, 1);
+    p.drawPath(drop);
+    p.setBrush(QColor(0x1d, 0x5f, 0x86));
+    p.drawRoundedRect(QRectF(1, 13, 14, 3), 1.5, 1.5);
+    return QIcon(pm);
+}
+
+} // namespace
+
+TSpaDM::TSpaDM(QObject *owner)
+    : host::TCustomDM(owner)
+{
+    CreateDatasets();
+}
+
+TSpaDM::~TSpaDM() = default;
+
+void TSpaDM::CreateDatasets()
+{
+    ImageList = moduleImage();
+
+    SpaDocumentZQ = new db::LiveQuery(nullptr, this);
+    SpaDocumentZQ->setObjectName(QStringLiteral("SpaDocumentZQ"));
+    SpaDocumentZQ->setSql(SpaDocumentSql);
+    SpaDocumentZQspadocumentid = declare(SpaDocumentZQ, "spadocumentid", FieldType::Int64, 0, false);
+    SpaDocumentZQdocumentdatetime = declare(SpaDocumentZQ, "documentdatetime", FieldType::DateTime, 0, true,
+                                            QStringLiteral("Datum i vreme"));
+    SpaDocumentZQnumber = declare(SpaDocumentZQ, "number", FieldType::Text, 30, true, QStringLiteral("Broj"));
+    SpaDocumentZQpartnerid = declare(SpaDocumentZQ, "partnerid", FieldType::Int64, 0, false);
+    SpaDocumentZQcomment = declare(SpaDocumentZQ, "comment", FieldType::Text, 255, false,
+                                   QStringLiteral("Komentar"));
+    SpaDocumentZQpaymentvalue = declare(SpaDocumentZQ, "paymentvalue", FieldType::Double, 0, true,
+                                        QStringLiteral("Plaćanje"), QStringLiteral("0.00"));
+    SpaDocumentZQuserid = declare(SpaDocumentZQ, "userid", FieldType::Int64, 0, false);
+    SpaDocumentZQPartner = declare(SpaDocumentZQ, "Partner", FieldType::Text, 100, false);
+    SpaDocumentDS = new db::DataSource(SpaDocumentZQ, this);
+    SpaDocumentZQ->setBeforePost([this](db::Dataset &ds) { CommonBeforePost(ds); });
+    SpaDocumentZQ->setBeforeDelete([this](db::Dataset &ds) { CommonBeforeDelete(ds); });
+    SpaDocumentZQ->setOnNewRecord([this](db::Dataset &ds) { SpaDocumentZQNewRecord(ds); });
+
+    SpaDocumentItemZQ = new db::LiveQuery(nullptr, this);
+    SpaDocumentItemZQ->setObjectName(QStringLiteral("SpaDocumentItemZQ"));
+    SpaDocumentItemZQ->setCachedUpdates(true);
+    SpaDocumentItemZQ->setSql(SpaDocumentItemSql);
+    SpaDocumentItemZQspadocumentitemid = declare(SpaDocumentItemZQ, "spadocumentitemid", FieldType::Int64, 0, false);
+    SpaDocumentItemZQspadocumentid = declare(SpaDocumentItemZQ, "spadocumentid", FieldType::Int64, 0, true);
+    SpaDocumentItemZQproductid = declare(SpaDocumentItemZQ, "productid", FieldType::Int64, 0, true);
+    SpaDocumentItemZQproductname = declare(SpaDocumentItemZQ, "productname", FieldType::Text, 100, true,
+                                           QStringLiteral("Proizvod"));
+    SpaDocumentItemZQrebate = declare(SpaDocumentItemZQ, "rebate", FieldType::Double, 0, true,
+                                      QStringLiteral("Rabat"), QStringLiteral("0.00"));
+    SpaDocumentItemZQrebatetype = declare(SpaDocumentItemZQ, "rebatetype", FieldType::Text, 1, true,
+                                          QStringLiteral("TR"));
+    SpaDocumentItemZQquantity = declare(SpaDocumentItemZQ, "quantity", FieldType::Double, 0, true,
+                                        QStringLiteral("Količina"), QStringLiteral("0.###"));
+    SpaDocumentItemZQprice = declare(SpaDocumentItemZQ, "price", FieldType::Double, 0, true,
+                                     QStringLiteral("Cena"), QStringLiteral("0.00"));
+    SpaDocumentItemZQitemvalue = declare(SpaDocumentItemZQ, "itemvalue", FieldType::Double, 0, true,
+                                         QStringLiteral("Vrednost"), QStringLiteral("0.00"));
+    SpaDocumentItemZQtaxid = declare(SpaDocumentItemZQ, "taxid", FieldType::Int64, 0, true);
+    SpaDocumentItemZQtaxvalue = declare(SpaDocumentItemZQ, "taxvalue", FieldType::Double, 0, true,
+                                        QStringLiteral("Porez"), QStringLiteral("0.00"));
+    SpaDocumentItemZQsort = declare(SpaDocumentItemZQ, "sort", FieldType::Int32, 0, true, QStringLiteral("R.b."));
+    SpaDocumentItemZQemployeeid = declare(SpaDocumentItemZQ, "employeeid", FieldType::Int64, 0, true);
+    SpaDocumentItemZQprofitpercent = declare(SpaDocumentItemZQ, "profitpercent", FieldType::Double, 0, true,
+                                             QStringLiteral("Procenat"), QStringLiteral("0.00"));
+    SpaDocumentItemZQItemTotal = declare(SpaDocumentItemZQ, "ItemTotal", FieldType::Double, 0, false,
+                                         QStringLiteral("Vred.+PDV"), QStringLiteral("0.00"));
+    SpaDocumentItemZQProductCode = declare(SpaDocumentItemZQ, "ProductCode", FieldType::Text, 20, false,
+                                           QStringLiteral("Kod"));
+    SpaDocumentItemZQEmployeeName = declare(SpaDocumentItemZQ, "EmployeeName", FieldType::Text, 51, false,
+                                            QStringLiteral("Zaposleni"));
+    SpaDocumentItemDS = new db::DataSource(SpaDocumentItemZQ, this);
+    SpaDocumentItemZQ->setBeforePost([this](db::Dataset &ds) { CommonBeforePost(ds); });
+    SpaDocumentItemZQ->setBeforeDelete([this](db::Dataset &ds) { SpaDocumentItemZQBeforeDelete(ds); });
+    SpaDocumentItemZQ->setOnNewRecord([this](db::Dataset &ds) { SpaDocumentItemZQNewRecord(ds); });
+
+    SpaEmployeeCategoryPrZQ = new db::LiveQuery(nullptr, this);
+    SpaEmployeeCategoryPrZQ->setObjectName(QStringLiteral("SpaEmployeeCategoryPrZQ"));
+    SpaEmployeeCategoryPrZQ->setSql(SpaEmployeeCategoryPrSql);
+    SpaEmployeeCategoryPrZQemployeeid = declare(SpaEmployeeCategoryPrZQ, "employeeid", FieldType::Int64, 0, true);
+    SpaEmployeeCategoryPrZQcategoryprid = declare(SpaEmployeeCategoryPrZQ, "categoryprid", FieldType::Int64, 0, true);
+    SpaEmployeeCategoryPrZQprofitpercent = declare(SpaEmployeeCategoryPrZQ, "profitpercent", FieldType::Double, 0,
+                                                   true, QStringLiteral("Procenat"), QStringLiteral("0.00"));
+    SpaEmployeeCategoryPrZQCategoryPrName = declare(SpaEmployeeCategoryPrZQ, "CategoryPrName", FieldType::Text, 50,
+                                                    false, QStringLiteral("Kategorija proizvoda"));
+    SpaEmployeeCategoryPrDS = new db::DataSource(SpaEmployeeCategoryPrZQ, this);
+
+    SpaEmployeeProductZQ = new db::LiveQuery(nullptr, this);
+    SpaEmployeeProductZQ->setObjectName(QStringLiteral("SpaEmployeeProductZQ"));
+    SpaEmployeeProductZQ->setSql(SpaEmployeeProductSql);
+    SpaEmployeeProductZQemployeeid = declare(SpaEmployeeProductZQ, "employeeid", FieldType::Int64, 0, true);
+    SpaEmployeeProductZQproductid = declare(SpaEmployeeProductZQ, "productid", FieldType::Int64, 0, true);
+    SpaEmployeeProductZQprofitpercent = declare(SpaEmployeeProductZQ, "profitpercent", FieldType::Double, 0, true,
+                                                QStringLiteral("Procenat"), QStringLiteral("0.00"));
+    SpaEmployeeProductZQProductName = declare(SpaEmployeeProductZQ, "ProductName", FieldType::Text, 100, false,
+                                              QStringLiteral("Proizvod"));
+    SpaEmployeeProductDS = new db::DataSource(SpaEmployeeProductZQ, this);
+
+    SpaPartnerZQ = new db::Query(nullptr, this);
+    SpaPartnerZQ->setObjectName(QStringLiteral("SpaPartnerZQ"));
+    SpaPartnerZQpartnerid = declare(SpaPartnerZQ, "partnerid", FieldType::Int64, 0, false);
+    SpaPartnerZQPartner = declare(SpaPartnerZQ, "Partner", FieldType::Text, 100, false);
+    SpaPartnerZQSumValueWithVAT = declare(SpaPartnerZQ, "SumValueWithVAT", FieldType::Double, 0, false);
+    SpaPartnerZQSumPaymentValue = declare(SpaPartnerZQ, "SumPaymentValue", FieldType::Double, 0, false);
+
+    SpaPartnerCDS = new db::MemDataset(this);
+    SpaPartnerCDS->setObjectName(QStringLiteral("SpaPartnerCDS"));
+    declare(SpaPartnerCDS, "partnerid", FieldType::Int32, 0, false);
+    declare(SpaPartnerCDS, "Partner", FieldType::Text, 100, false);
+    declare(SpaPartnerCDS, "SumValueWithVAT", FieldType::Double, 0, false, QStringLiteral("Vred.+PDV"),
+            QStringLiteral("0.00"));
+    declare(SpaPartnerCDS, "SumPaymentValue", FieldType::Double, 0, false, QStringLiteral("Plaćanje"),
+            QStringLiteral("0.00"));
+    declare(SpaPartnerCDS, "SumBalance", FieldType::Double, 0, false, QStringLiteral("Saldo"),
+            QStringLiteral("0.00"));
+    for (const char *f : {"Partner", "SumValueWithVAT", "SumPaymentValue", "SumBalance"})
+        addIndexPair(SpaPartnerCDS, f);
+    SpaPartnerCDS->open();
+    SpaPartnerDS = new db::DataSource(SpaPartnerCDS, this);
+
+    SpaPartnerDetailZQ = new db::Query(nullptr, this);
+    SpaPartnerDetailZQ->setObjectName(QStringLiteral("SpaPartnerDetailZQ"));
+    SpaPartnerDetailZQspadocumentid = declare(SpaPartnerDetailZQ, "spadocumentid", FieldType::Int64, 0, false);
+    SpaPartnerDetailZQnumber = declare(SpaPartnerDetailZQ, "number", FieldType::Text, 30, true);
+    SpaPartnerDetailZQdocumentdatetime = declare(SpaPartnerDetailZQ, "documentdatetime", FieldType::DateTime, 0, true);
+    SpaPartnerDetailZQcomment = declare(SpaPartnerDetailZQ, "comment", FieldType::Text, 255, false);
+    SpaPartnerDetailZQSumValueWithVAT = declare(SpaPartnerDetailZQ, "SumValueWithVAT", FieldType::Double, 0, false);
+    SpaPartnerDetailZQSumPaymentValue = declare(SpaPartnerDetailZQ, "SumPaymentValue", FieldType::Double, 0, false);
+
+    SpaPartnerDetailCDS = new db::MemDataset(this);
+    SpaPartnerDetailCDS->setObjectName(QStringLiteral("SpaPartnerDetailCDS"));
+    declare(SpaPartnerDetailCDS, "spadocumentid", FieldType::Int32, 0, false);
+    declare(SpaPartnerDetailCDS, "number", FieldType::Text, 30, false, QStringLiteral("Broj"));
+    declare(SpaPartnerDetailCDS, "documentdatetime", FieldType::DateTime, 0, false, QStringLiteral("Datum i vreme"));
+    declare(SpaPartnerDetailCDS, "comment", FieldType::Text, 255, false, QStringLiteral("Komentar"));
+    declare(SpaPartnerDetailCDS, "SumValueWithVAT", FieldType::Double, 0, false, QStringLiteral("Vred.+PDV"),
+            QStringLiteral("0.00"));
+    declare(SpaPartnerDetailCDS, "SumPaymentValue", FieldType::Double, 0, false, QStringLiteral("Plaćanje"),
+            QStringLiteral("0.00"));
+    declare(SpaPartnerDetailCDS, "SumBalance", FieldType::Double, 0, false, QStringLiteral("Saldo"),
+            QStringLiteral("0.00"));
+    for (const char *f : {"number", "documentdatetime", "comment", "SumValueWithVAT", "SumPaymentValue", "SumBalance"})
+        addIndexPair(SpaPartnerDetailCDS, f);
+    SpaPartnerDetailCDS->open();
+    SpaPartnerDetailDS = new db::DataSource(SpaPartnerDetailCDS, this);
+}
+
+void TSpaDM::SetZConnection(db::Connection *connection)
+{
+    host::TCustomDM::SetZConnection(connection);
+    for (db::Query *q : {static_cast<db::Query *>(SpaDocumentZQ), static_cast<db::Query *>(SpaDocumentItemZQ),
+                         static_cast<db::Query *>(SpaEmployeeCategoryPrZQ),
+                         static_cast<db::Query *>(SpaEmployeeProductZQ), SpaPartnerZQ, SpaPartnerDetailZQ}) {
+        if (q->isActive())
+            q->close();
+        q->setConnection(connection);
+    }
+}
+
+void TSpaDM::DataModuleCreate()
+{
+    host::TCustomDM::DataModuleCreate();
+    FValidator = std::make_unique<host::TValidator>(FFieldValidations);
+    m_fieldCalcLock = false;
+}
+
+void TSpaDM::CreateFieldValidations()
+{
+    FFieldValidations.clear();
+    FFieldValidations.push_back(host::FieldValidation(SpaDocumentZQdocumentdatetime, true, host::TestDate,
+                                                     host::_CMN_FIELD_REQUIRED_ERR, host::_CMN_FIELD_INVALIDE_ERR));
+    // The number must be non-empty and used by no other work order.
+    FFieldValidations.push_back(host::FieldValidation(
+        SpaDocumentZQnumber, true,
+        [](db::Field &field) {
+            return host::TestZeroLength(field)
+                && host::TestUnique(field, QStringLiteral("spadocument"), QStringLiteral("number"),
+                                    QStringLiteral("spadocumentid"), QString(), 0);
+        },
+        host::_CMN_FIELD_REQUIRED_ERR, host::_CMN_FIELD_INVALIDE_ERR));
+}
+
+void TSpaDM::CreateRelations() {}
+
+int TSpaDM::GetSpaDocIndex(const QDateTime &dateTime)
+{
+    // The year start comes from a date-time value, never from typed text, so
+    // it is safe to put into the statement.
+    const QString yearStart = dateTime.toString(QStringLiteral("yyyy")) + QStringLiteral("-01-01");
+    db::Query query(ZConnection());
+    query.setSql(QStringLiteral("SELECT COUNT(spadocumentid) AS spadoccount FROM spadocument")
+                 + QStringLiteral(" WHERE documentdatetime >= %1").arg(u'\'' + yearStart + u'\''));
+    query.open();
+    query.first();
+    const int result = int(query.fieldByName(QStringLiteral("spadoccount")).asInt64()) + 1;
+    query.close();
+    return result;
+}
+
+void TSpaDM::SpaDocumentZQNewRecord(db::Dataset &dataSet)
+{
+    Q_UNUSED(dataSet);
+    const QDateTime now = QDateTime::currentDateTime();
+    SpaDocumentZQdocumentdatetime->setDateTime(now);
+    const int index = GetSpaDocIndex(SpaDocumentZQdocumentdatetime->asDateTime());
+    SpaDocumentZQnumber->setString(QString::number(index) + u'/'
+                                   + SpaDocumentZQdocumentdatetime->asDateTime().toString(QStringLiteral("yy")));
+    int userId = 0;
+    QString userName;
+    GetPublisher(userId, userName, true);
+    SpaDocumentZQuserid->setInt64(userId);
+}
+
+void TSpaDM::SpaDocumentItemZQNewRecord(db::Dataset &dataSet)
+{
+    Q_UNUSED(dataSet);
+    m_fieldCalcLock = true;
+    SpaDocumentItemZQrebate->setDouble(0);
+    SpaDocumentItemZQrebatetype->setString(QStringLiteral("P"));
+    SpaDocumentItemZQquantity->setDouble(1);
+    m_fieldCalcLock = false;
+}
+
+// Names a user through the security module. With CurrentUser the logged-in
+// user is asked for, otherwise the user with the given id. Found: the id and
+// "first last"; not found: -1 and an empty name; no security module: both
+// stay as they were.
+void TSpaDM::GetPublisher(int &userId, QString &userName, bool CurrentUser)
+{
+    auto security = host::getModule<host::ISecurityModule>(GlobalConsole.get());
+    if (!security)
+        return;
+    host::TUserDesc user;
+    if (!CurrentUser)
+        user.UserID = userId;
+    if (security->GetUser(user, !CurrentUser)) {
+        userId = user.UserID;
+        userName = user.FirstName + u' ' + user.LastName;
+    } else {
+        userId = -1;
+        userName.clear();
+    }
+}
+
+void TSpaDM::FieldCalcAssign(const db::Field::ChangeHandler &handler, const std::vector<db::Field *> &fields)
+{
+    for (db::Field *f : fields)
+        f->setOnChange(handler);
+}
+
+void TSpaDM::SpaDocumentItemZQBeforeDelete(db::Dataset &dataSet)
+{
+    CommonBeforeDelete(dataSet);
+    RecalcDocItemSortNum(SpaDocumentItemZQsort->asInt());
+}
+
+// Closes the gap a deleted item leaves: every later item moves up by one.
+// Runs before the delete, on the cache only.
+void TSpaDM::RecalcDocItemSortNum(int sortNum)
+{
+    db::LiveQuery *ds = SpaDocumentItemZQ;
+    const db::Bookmark mark = ds->bookmark();
+    ds->disableControls();
+    try {
+        ds->first();
+        while (!ds->eof()) {
+            if (SpaDocumentItemZQsort->asInt() > sortNum) {
+                if (ds->state() == db::DatasetState::Browse)
+                    ds->edit();
+                SpaDocumentItemZQsort->setInt64(SpaDocumentItemZQsort->asInt() - 1);
+                ds->post();
+            }
+            ds->next();
+        }
+    } catch (...) {
+        if (ds->bookmarkValid(mark))
+            ds->gotoBookmark(mark);
+        ds->enableControls();
+        throw;
+    }
+    if (ds->bookmarkValid(mark))
+        ds->gotoBookmark(mark);
+    ds->enableControls();
+}
+
+// Two statements per call on a temporary query: the largest category rule and
+// the largest product rule of the employee for the product. Only integers go
+// into the statement text.
+double TSpaDM::ResolveProfitPercent(int employeeId, int productId)
+{
+    double category = 0;
+    double product = 0;
+    db::Query query(ZConnection());
+    query.setSql(QStringLiteral("SELECT sec.profitpercent FROM spaemployeecategorypr AS sec INNER JOIN "
+                                "productcategorypr AS pcp ON sec.categoryprid = pcp.categoryprid WHERE "
+                                "sec.employeeid = %1 and pcp.productid = %2 ORDER BY sec.profitpercent DESC")
+                     .arg(employeeId)
+                     .arg(productId));
+    query.open();
+    if (!query.isEmpty()) {
+        query.first();
+        db::Field &percent = query.fieldByName(QStringLiteral("profitpercent"));
+        category = percent.asDouble();
+        while (!query.eof()) {
+            if (percent.asDouble() > category)
+                category = percent.asDouble();
+            query.next();
+        }
+    }
+    query.close();
+    query.setSql(QStringLiteral("SELECT sep.profitpercent FROM spaemployeeproduct AS sep WHERE "
+                                "sep.employeeid = %1 and sep.productid = %2 ORDER BY sep.profitpercent DESC")
+                     .arg(employeeId)
+                     .arg(productId));
+    query.open();
+    if (!query.isEmpty()) {
+        query.first();
+        product = query.fieldByName(QStringLiteral("profitpercent")).asDouble();
+    }
+    query.close();
+    if (product > 0)
+        return product;
+    if (category > 0)
+        return category;
+    return 0;
+}
+
+QByteArray TSpaDM::SchemaSql()
+{
+    QFile file(QStringLiteral(":/spa/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}

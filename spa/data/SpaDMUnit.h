@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/db/dataset.h"
+#include "spa/host/customdm.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The module's one data module: every dataset, data source and shared data
+// rule of the spa windows (numbering, new-record defaults, the work-order
+// validation, item renumbering, naming the creating user).
+class TSpaDM : public host::TCustomDM
+{
+    Q_OBJECT
+public:
+    explicit TSpaDM(QObject *owner = nullptr);
+    ~TSpaDM() override;
+
+    // The data module's creation step: the base's creation (field
+    // validations, relations), the validator, FieldCalcLock cleared.
+    void DataModuleCreate() override;
+
+    // Hands the connection to the base and to every query of the module.
+    void SetZConnection(db::Connection *connection);
+
+    // The ordinal a new work order of that date gets within its year.
+    int GetSpaDocIndex(const QDateTime &dateTime);
+    // Names a user through the security module (see the .cpp for the rule).
+    void GetPublisher(int &userId, QString &userName, bool CurrentUser);
+    // Makes the handler the change handler of every listed field; a null
+    // handler detaches.
+    void FieldCalcAssign(const db::Field::ChangeHandler &handler, const std::vector<db::Field *> &fields);
+    void SpaDocumentItemZQBeforeDelete(db::Dataset &dataSet);
+    void RecalcDocItemSortNum(int sortNum);
+
+    // The employee's profit percentage for a product: a positive product rule
+    // wins, else the largest positive category rule, else 0.
+    double ResolveProfitPercent(int employeeId, int productId);
+
+    bool FieldCalcLock() const { return m_fieldCalcLock; }
+    void SetFieldCalcLock(bool locked) { m_fieldCalcLock = locked; }
+
+    // The module's schema, applied by the console after it connects.
+    static QByteArray SchemaSql();
+
+    QIcon ImageList; // one 16x16 picture: the snap-in's image
+
+    db::LiveQuery *SpaDocumentZQ;
+    db::DataSource *SpaDocumentDS;
+    db::Field *SpaDocumentZQspadocumentid;
+    db::Field *SpaDocumentZQdocumentdatetime;
+    db::Field *SpaDocumentZQnumber;
+    db::Field *SpaDocumentZQpartnerid;
+    db::Field *SpaDocumentZQcomment;
+    db::Field *SpaDocumentZQpaymentvalue;
+    db::Field *SpaDocumentZQuserid;
+    db::Field *SpaDocumentZQPartner;
+
+    db::LiveQuery *SpaDocumentItemZQ;
+    db::DataSource *SpaDocumentItemDS;
+    db::Field *SpaDocumentItemZQspadocumentitemid;
+    db::Field *SpaDocumentItemZQspadocumentid;
+    db::Field *SpaDocumentItemZQproductid;
+    db::Field *SpaDocumentItemZQproductname;
+    db::Field *SpaDocumentItemZQrebate;
+    db::Field *SpaDocumentItemZQrebatetype;
+    db::Field *SpaDocumentItemZQquantity;
+    db::Field *SpaDocumentItemZQprice;
+    db::Field *SpaDocumentItemZQitemvalue;
+    db::Field *SpaDocumentItemZQtaxid;
+    db::Field *SpaDocumentItemZQtaxvalue;
+    db::Field *SpaDocumentItemZQsort;
+    db::Field *SpaDocumentItemZQemployeeid;
+    db::Field *SpaDocumentItemZQprofitpercent;
+    db::Field *SpaDocumentItemZQItemTotal;
+    db::Field *SpaDocumentItemZQProductCode;
+    db::Field *SpaDocumentItemZQEmployeeName;
+
+    db::LiveQuery *SpaEmployeeCategoryPrZQ;
+    db::DataSource *SpaEmployeeCategoryPrDS;
+    db::Field *SpaEmployeeCategoryPrZQemployeeid;
+    db::Field *SpaEmployeeCategoryPrZQcategoryprid;
+    db::Field *SpaEmployeeCategoryPrZQprofitpercent;
+    db::Field *SpaEmployeeCategoryPrZQCategoryPrName;
+
+    db::LiveQuery *SpaEmployeeProductZQ;
+    db::DataSource *SpaEmployeeProductDS;
+    db::Field *SpaEmployeeProductZQemployeeid;
+    db::Field *SpaEmployeeProductZQproductid;
+    db::Field *SpaEmployeeProductZQprofitpercent;
+    db::Field *SpaEmployeeProductZQProductName;
+
+    db::Query *SpaPartnerZQ;
+    db::Field *SpaPartnerZQpartnerid;
+    db::Field *SpaPartnerZQPartner;
+    db::Field *SpaPartnerZQSumValueWithVAT;
+    db::Field *SpaPartnerZQSumPaymentValue;
+    db::MemDataset *SpaPartnerCDS;
+    db::DataSource *SpaPartnerDS;
+
+    db::Query *SpaPartnerDetailZQ;
+    db::Field *SpaPartnerDetailZQspadocumentid;
+    db::Field *SpaPartnerDetailZQnumber;
+    db::Field *SpaPartnerDetailZQdocumentdatetime;
+    db::Field *SpaPartnerDetailZQcomment;
+    db::Field *SpaPartnerDetailZQSumValueWithVAT;
+    db::Field *SpaPartnerDetailZQSumPaymentValue;
+    db::MemDataset *SpaPartnerDetailCDS;
+    db::DataSource *SpaPartnerDetailDS;
+
+    // Statements of the datasets at creation (each selects no row).
+    static const QString SpaDocumentSql;
+    static const QString SpaDocumentItemSql;
+    static const QString SpaEmployeeCategoryPrSql;
+    static const QString SpaEmployeeProductSql;
+
+    void SpaDocumentZQNewRecord(db::Dataset &dataSet);
+    void SpaDocumentItemZQNewRecord(db::Dataset &dataSet);
+
+protected:
+    void CreateFieldValidations() override;
+    void CreateRelations() override;
+
+private:
+    void CreateDatasets();
+    bool m_fieldCalcLock = false;
+};
+
+// The module's one data module, alive while the module is loaded.
+extern TSpaDM *SpaDM;

@@ -1,0 +1,181 @@
+#include "spafixture.h"
+
+#include "platform/db/connection.h"
+#include "spa/SpaRegistration.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/host/customdm.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace spatest {
+
+void runSqlScript(db::Connection &connection, const QByteArray &script)
+{
+    QByteArray statement;
+    char quote = 0;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const char c = script[i];
+        if (quote) {
+            statement += c;
+            if (c == '\\' && i + 1 < script.size()) {
+                statement += script[++i];
+            } else if (c == quote) {
+                quote = 0;
+            }
+            continue;
+        }
+        if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+            while (i < script.size() && script[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`')
+            quote = c;
+        if (c == ';') {
+            if (!statement.trimmed().isEmpty())
+                connection.execute(QString::fromUtf8(statement));
+            statement.clear();
+            continue;
+        }
+        statement += c;
+    }
+    if (!statement.trimmed().isEmpty())
+        connection.execute(QString::fromUtf8(statement));
+}
+
+namespace {
+
+QByteArray readSource(const char *relativePath)
+{
+    QFile file(QStringLiteral(SPA_SOURCE_DIR "/") + QString::fromLatin1(relativePath));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("cannot read ") + relativePath);
+    return file.readAll();
+}
+
+} // namespace
+
+SpaFixture::SpaFixture()
+    : m_console(test::FakeConsole::create())
+{
+    runSqlScript(connection(), readSource("console/modules/siblings.sql"));
+    runSqlScript(connection(), TSpaDM::SchemaSql());
+    connection().execute(QStringLiteral("INSERT INTO tax (name, rate) VALUES ('Opšta stopa', 20)"));
+    m_defaultTaxId = qint64(connection().lastInsertId());
+
+    m_console->security->connection = &connection();
+    m_console->security->currentUser = host::TUserDesc{1, QStringLiteral("Ana"), QStringLiteral("Anić")};
+    m_console->security->addUser(*m_console->security->currentUser);
+    GlobalConsole = host::HostRef<host::IConsole>(m_console.get());
+
+    SpaDM = host::createDataModule<TSpaDM>();
+    SpaDM->SetZConnection(&connection());
+}
+
+SpaFixture::~SpaFixture()
+{
+    delete SpaDM;
+    SpaDM = nullptr;
+    GlobalConsole.reset();
+}
+
+qint64 SpaFixture::addPartner(const QString &name)
+{
+    connection().execute(QStringLiteral("INSERT INTO partner (name) VALUES (:name)"), {{QStringLiteral("name"), name}});
+    return qint64(connection().lastInsertId());
+}
+
+qint64 SpaFixture::addProduct(const QString &code, const QString &barcode, const QString &name, double price,
+                              double taxRate, const QString &extraText)
+{
+    connection().execute(QStringLiteral("INSERT INTO tax (name, rate) VALUES (:name, :rate)"),
+                         {{QStringLiteral("name"), QStringLiteral("Stopa %1").arg(taxRate)},
+                          {QStringLiteral("rate"), taxRate}});
+    const qint64 taxId = qint64(connection().lastInsertId());
+    connection().execute(QStringLiteral("INSERT INTO product (code, barcode, name, extratext, price, taxid) "
+                                        "VALUES (:code, :barcode, :name, :extra, :price, :tax)"),
+                         {{QStringLiteral("code"), code},
+                          {QStringLiteral("barcode"), barcode},
+                          {QStringLiteral("name"), name},
+                          {QStringLiteral("extra"), extraText},
+                          {QStringLiteral("price"), price},
+                          {QStringLiteral("tax"), taxId}});
+    return qint64(connection().lastInsertId());
+}
+
+qint64 SpaFixture::addCategory(const QString &name)
+{
+    connection().execute(QStringLiteral("INSERT INTO categorypr (name) VALUES (:name)"),
+                         {{QStringLiteral("name"), name}});
+    return qint64(connection().lastInsertId());
+}
+
+void SpaFixture::putInCategory(qint64 productId, qint64 categoryId)
+{
+    connection().execute(QStringLiteral("INSERT INTO productcategorypr (productid, categoryprid) VALUES (:p, :c)"),
+                         {{QStringLiteral("p"), productId}, {QStringLiteral("c"), categoryId}});
+}
+
+qint64 SpaFixture::addEmployee(const QString &firstName, const QString &lastName)
+{
+    connection().execute(QStringLiteral("INSERT INTO employee (firstname, lastname) VALUES (:f, :l)"),
+                         {{QStringLiteral("f"), firstName}, {QStringLiteral("l"), lastName}});
+    return qint64(connection().lastInsertId());
+}
+
+qint64 SpaFixture::addWorkOrder(const QString &number, const QDateTime &when, qint64 partnerId, double payment,
+                                const QString &comment)
+{
+    connection().execute(QStringLiteral("INSERT INTO spadocument (documentdatetime, number, partnerid, comment, "
+                                        "paymentvalue, userid) VALUES (:when, :number, :partner, :comment, :pay, 1)"),
+                         {{QStringLiteral("when"), when},
+                          {QStringLiteral("number"), number},
+                          {QStringLiteral("partner"), partnerId ? QVariant(partnerId) : QVariant()},
+                          {QStringLiteral("comment"), comment.isNull() ? QVariant() : QVariant(comment)},
+                          {QStringLiteral("pay"), payment}});
+    return qint64(connection().lastInsertId());
+}
+
+qint64 SpaFixture::addItem(qint64 workOrderId, qint64 productId, double itemValue, double taxValue,
+                           qint64 employeeId, double profitPercent, int sort)
+{
+    connection().execute(QStringLiteral("INSERT INTO spadocumentitem (spadocumentid, productid, productname, "
+                                        "price, itemvalue, taxvalue, sort, employeeid, profitpercent) VALUES "
+                                        "(:doc, :product, 'Stavka', :value, :value, :tax, :sort, :employee, :pp)"),
+                         {{QStringLiteral("doc"), workOrderId},
+                          {QStringLiteral("product"), productId},
+                          {QStringLiteral("value"), itemValue},
+                          {QStringLiteral("tax"), taxValue},
+                          {QStringLiteral("sort"), sort},
+                          {QStringLiteral("employee"), employeeId},
+                          {QStringLiteral("pp"), profitPercent}});
+    return qint64(connection().lastInsertId());
+}
+
+void SpaFixture::addCategoryRule(qint64 employeeId, qint64 categoryId, double percent)
+{
+    connection().execute(QStringLiteral("INSERT INTO spaemployeecategorypr (employeeid, categoryprid, profitpercent) "
+                                        "VALUES (:e, :c, :p)"),
+                         {{QStringLiteral("e"), employeeId}, {QStringLiteral("c"), categoryId},
+                          {QStringLiteral("p"), percent}});
+}
+
+void SpaFixture::addProductRule(qint64 employeeId, qint64 productId, double percent)
+{
+    connection().execute(QStringLiteral("INSERT INTO spaemployeeproduct (employeeid, productid, profitpercent) "
+                                        "VALUES (:e, :p, :v)"),
+                         {{QStringLiteral("e"), employeeId}, {QStringLiteral("p"), productId},
+                          {QStringLiteral("v"), percent}});
+}
+
+QVariant SpaFixture::scalar(const QString &sql, const db::Params &params)
+{
+    db::RowSet rows = connection().query(sql, params);
+    if (rows.rows.empty() || rows.columns.empty())
+        return {};
+    return rows.rows.front().value(0, rows.columns.front().type);
+}
+
+} // namespace spatest
