@@ -1,0 +1,50 @@
+#include "spa/host/routines.h"
+
+#include "platform/ui/dialogs.h"
+#include "spa/host/hosttexts.h"
+#include "spa/host/interfaces.h"
+
+namespace host {
+
+bool GetDate(QDate start, QDate &out)
+{
+    QDate chosen = start;
+    if (!ui::dialogs().chooseDate(chosen))
+        return false;
+    out = chosen;
+    return true;
+}
+
+bool GetDateTime(QDateTime start, QDateTime &out)
+{
+    QDateTime chosen = start;
+    if (!ui::dialogs().chooseDateTime(chosen))
+        return false;
+    out = chosen;
+    return true;
+}
+
+void ShowModuleMissing(const QString &moduleName)
+{
+    ui::dialogs().message(ui::MessageKind::Error, CmnFormat(_CMN_NO_MODULE, moduleName),
+                          ui::Buttons::Ok);
+}
+
+void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title)
+{
+    if (!console)
+        return;
+    const QString params = QStringLiteral("title:") + title + QStringLiteral(";header:");
+    ui::DBGrid *previous = console->GetActiveGrid();
+    console->SetActiveGrid(grid);
+    // The previous grid comes back even when the wizard fails.
+    struct Restore
+    {
+        IConsole *console;
+        ui::DBGrid *grid;
+        ~Restore() { console->SetActiveGrid(grid); }
+    } restore{console, previous};
+    console->RunWizard(_CMN_PRINT_WIZ_NAME, params);
+}
+
+} // namespace host
