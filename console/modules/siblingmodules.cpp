@@ -4,6 +4,7 @@
 #include "sqlscript.h"
 
 #include "platform/db/connection.h"
+#include "platform/ui/dialogs.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -111,7 +112,7 @@ QString escapeLike(const QString &text)
 
 int SiblingContext::run(QDialog &dialog) const
 {
-    return runDialog ? runDialog(dialog) : dialog.exec();
+    return runDialog ? runDialog(dialog) : ui::dialogs().execModal(dialog);
 }
 
 QWidget *SiblingContext::parentWidget() const

@@ -25,14 +25,15 @@ class EmployeeModule;
 class ProductModule;
 
 // What the sibling modules share: the database connection and the way their
-// chooser windows are shown. Tests replace runDialog to drive a chooser
+// chooser windows are shown. By default they go through the application's
+// dialog service; tests may replace runDialog to drive a chooser directly
 // without a blocking exec().
 struct SiblingContext
 {
     using RunDialog = std::function<int(QDialog &)>;
 
     db::Connection *connection = nullptr;
-    RunDialog runDialog;           // empty: QDialog::exec()
+    RunDialog runDialog;            // empty: ui::dialogs().execModal()
     QPointer<QWidget> dialogParent; // null: the application's active window
 
     int run(QDialog &dialog) const;
