@@ -221,7 +221,7 @@ FieldType fieldType(const MYSQL_FIELD &f)
     }
 }
 
-QString latin(const char *s, unsigned length)
+QString utf8Text(const char *s, unsigned length)
 {
     return s ? QString::fromUtf8(s, qsizetype(length)) : QString();
 }
@@ -229,10 +229,10 @@ QString latin(const char *s, unsigned length)
 ColumnInfo columnInfo(const MYSQL_FIELD &f)
 {
     ColumnInfo c;
-    c.name = latin(f.name, f.name_length);
-    c.table = latin(f.table, f.table_length);
-    c.orgTable = latin(f.org_table, f.org_table_length);
-    c.orgName = latin(f.org_name, f.org_name_length);
+    c.name = utf8Text(f.name, f.name_length);
+    c.table = utf8Text(f.table, f.table_length);
+    c.orgTable = utf8Text(f.org_table, f.org_table_length);
+    c.orgName = utf8Text(f.org_name, f.org_name_length);
     c.type = fieldType(f);
     if (c.type == FieldType::Text) {
         const MARIADB_CHARSET_INFO *cs = mariadb_get_charset_by_nr(f.charsetnr);
@@ -257,7 +257,7 @@ public:
         , m_texts(n)
         , m_lengths(n)
     {
-        std::memset(m_binds.data(), 0, n * sizeof(MYSQL_BIND));
+        // The vectors value-initialise: every MYSQL_BIND starts zeroed.
     }
 
     MYSQL_BIND *data() { return m_binds.data(); }
@@ -382,7 +382,6 @@ public:
         , m_nulls(m_count)
         , m_errors(m_count)
     {
-        std::memset(m_binds.data(), 0, m_count * sizeof(MYSQL_BIND));
         for (std::size_t c = 0; c < m_count; ++c) {
             MYSQL_BIND &b = m_binds[c];
             b.is_null = &m_nulls[c];
@@ -518,8 +517,14 @@ struct Connection::Private
     void markLost();
     [[noreturn]] void raise(unsigned number, const char *sqlState, const char *text);
     [[noreturn]] void raise(MYSQL *m) { raise(mysql_errno(m), mysql_sqlstate(m), mysql_error(m)); }
+    // An error that arrives while rows are read is recorded on the connection
+    // only, not on the statement.
     [[noreturn]] void raise(MYSQL_STMT *s)
     {
+        if (mysql_stmt_errno(s) == 0 && mysql && mysql_errno(mysql) != 0)
+            raise(mysql);
+        if (mysql_stmt_errno(s) == 0)
+            raise(CR_UNKNOWN_ERROR, "HY000", "Unknown error from the database client library");
         raise(mysql_stmt_errno(s), mysql_stmt_sqlstate(s), mysql_stmt_error(s));
     }
 

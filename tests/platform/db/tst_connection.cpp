@@ -220,7 +220,8 @@ TEST_F(ConnectionTest, MetadataTellsTableColumnsFromComputedOnes)
         "documentdatetime DATETIME, number VARCHAR(30) NOT NULL, partnerid BIGINT, "
         "qty INT, paymentvalue DOUBLE, price DECIMAL(10,2), comment TEXT)"));
     conn.execute(QStringLiteral("INSERT INTO partner (name) VALUES ('Petrović')"));
-    conn.execute(QStringLiteral("INSERT INTO spadocument (number, partnerid) VALUES ('1/24', 1)"));
+    conn.execute(QStringLiteral("INSERT INTO spadocument (number, partnerid, qty, price) "
+                                "VALUES ('1/24', 1, 3, 12.34)"));
     const QString sql = QStringLiteral(
         "SELECT sd.*, CONCAT(p.name,'') AS Partner, p.name FROM spadocument AS sd "
         "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid");
@@ -249,6 +250,9 @@ TEST_F(ConnectionTest, MetadataTellsTableColumnsFromComputedOnes)
                                           FieldType::Double, FieldType::Text};
     for (std::size_t i = 0; i < types.size(); ++i)
         EXPECT_EQ(rs.columns[i].type, types[i]) << rs.columns[i].name.toStdString();
+
+    EXPECT_EQ(rs.rows[0].value(4, FieldType::Int32), QVariant(qlonglong(3)));
+    EXPECT_EQ(rs.rows[0].dbl(6), 12.34); // DECIMAL arrives as the nearest double
 
     const ColumnInfo &computed = rs.columns[8];
     EXPECT_EQ(computed.name, QStringLiteral("Partner"));
@@ -434,6 +438,25 @@ TEST_F(ConnectionTest, RowCallbacksMayThrowOrRunStatements)
     struct Stop {};
     EXPECT_THROW(conn.queryEach(sql, {}, [](const db::Record &) { throw Stop(); }), Stop);
     EXPECT_EQ(conn.query(sql).rows.size(), 3u); // the connection is in step again
+}
+
+TEST_F(ConnectionTest, ErrorWhileRowsArriveLeavesConnectionUsable)
+{
+    conn.execute(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
+    conn.execute(QStringLiteral("INSERT INTO t SELECT seq FROM seq_1_to_2000"));
+    // The subquery fails only once id passes 1500, after many rows were sent.
+    const QString failing = QStringLiteral(
+        "SELECT id, IF(id > 1500, (SELECT id FROM t), 0) FROM t ORDER BY id");
+    for (int round = 0; round < 2; ++round) {
+        try {
+            conn.query(failing);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.number(), 1242u) << e.what(); // subquery returns more than one row
+        }
+        EXPECT_TRUE(conn.isConnected());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t")), 2000);
+    }
 }
 
 TEST_F(ConnectionTest, ManyStatementsOutgrowTheCache)
