@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <memory>
+
 namespace db {
 class DataSource;
 class Dataset;
@@ -55,6 +57,8 @@ private:
     void onStateChanged();
     void applyReadOnly();
 
+    struct Pending;
+    std::unique_ptr<Pending> m_pending;
     QPointer<db::DataSource> m_source;
     QPointer<db::Dataset> m_dataset;
     QString m_fieldName;

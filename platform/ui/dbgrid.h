@@ -133,7 +133,7 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -143,17 +143,21 @@ private:
     std::unique_ptr<Private> d;
 
     void applyColumns();
+    void applyWidths();
     void applyOptions();
     void followDataset(int row);
     void moveDatasetTo(int row);
     bool canAppend() const;
-    void appendRow();
+    bool appendRow();
     void deleteCurrentRow();
     void cancelUntouchedInsert();
+    void closeEditorWithoutCommit();
     void placeEditButton();
-    void editorCreated(QWidget *editor, int column);
-    bool hookKey(QObject *receiver, QKeyEvent *event);
+    bool handleGridKey(QKeyEvent *event);
+    bool hookEditorKey(QObject *receiver, QKeyEvent *event);
     int defaultWidth(int column) const;
+    int firstVisibleColumn() const;
+    int lastVisibleColumn() const;
 };
 
 } // namespace ui

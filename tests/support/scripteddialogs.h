@@ -67,7 +67,7 @@ public:
 private:
     struct Expected
     {
-        Type type;
+        Type type = Type::Message;
         ui::MessageKind kind = ui::MessageKind::Information;
         QString textContains;
         ui::Button button = ui::Button::Ok;
@@ -77,6 +77,7 @@ private:
         std::function<void(QDialog &)> drive;
     };
 
+    static Expected expected(Type type);
     std::optional<Expected> take(Type type, const QString &what);
 
     ui::DialogService *m_previous = nullptr;

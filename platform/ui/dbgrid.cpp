@@ -1,0 +1,819 @@
+#include "dbgrid.h"
+
+#include "binding.h"
+#include "binding_p.h"
+#include "datasetmodel.h"
+#include "dialogs.h"
+#include "keyhooks_p.h"
+
+#include "platform/db/dataset.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+#include <vector>
+
+namespace ui {
+
+// Cell editors: a line edit, or a combo box for pick-list columns. As the
+// event filter of its editors the delegate sees their keys first, so the
+// grid's key hooks run before the editor or the delegate act on a key.
+class DBGridDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit DBGridDelegate(DBGrid *grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+    bool lastCommitOk = true;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    DBGrid *m_grid;
+};
+
+struct DBGrid::Private : detail::PendingEdit
+{
+    DBGrid *grid = nullptr;
+    QPointer<db::DataSource> source;
+    DatasetModel *model = nullptr;
+    DBGridDelegate *delegate = nullptr;
+    QList<GridColumn> columns;
+    std::vector<int> widths; // shown width per column; 0: not known yet
+    GridOptions options = DefaultOptions;
+    detail::KeyHooks hooks;
+    QToolButton *editButton = nullptr;
+    QPointer<QWidget> editor;
+    QPointer<QLineEdit> editorLine; // the line edit inside a combo editor
+    QPersistentModelIndex editorIndex;
+    int currentColumn = 0;
+    bool syncing = false;        // the grid follows a dataset move
+    bool movingDataset = false;  // the grid moves the dataset
+    bool applyingWidths = false;
+    bool inViewKeyPress = false; // a key the grid already hooked goes on to an editor
+    QList<QMetaObject::Connection> datasetConnections;
+
+    db::Dataset *pendingDataset() const override
+    {
+        return editor ? grid->dataset() : nullptr;
+    }
+    bool commitPending() override { return grid->commitEdit(); }
+};
+
+namespace {
+
+constexpr int EditButtonWidth = 18;
+constexpr int IndicatorWidth = 16;
+
+} // namespace
+
+// --- delegate
+
+QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) const
+{
+    QWidget *editor = nullptr;
+    const QList<GridColumn> &columns = m_grid->d->columns;
+    const int column = index.column();
+    if (column < columns.size() && !columns[column].pickList.isEmpty()) {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->addItems(columns[column].pickList);
+        // Choosing from the list stores the value at once, like leaving the cell.
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            emit const_cast<DBGridDelegate *>(this)->commitData(combo);
+        });
+        combo->lineEdit()->installEventFilter(const_cast<DBGridDelegate *>(this));
+        m_grid->d->editorLine = combo->lineEdit();
+        editor = combo;
+    } else {
+        editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_grid->d->editorLine = nullptr;
+    }
+    m_grid->d->editor = editor;
+    m_grid->d->editorIndex = index;
+    return editor;
+}
+
+void DBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        combo->setCurrentText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void DBGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                  const QModelIndex &index) const
+{
+    auto *self = const_cast<DBGridDelegate *>(this);
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        self->lastCommitOk = model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        self->lastCommitOk = model->setData(index, line->text(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void DBGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    const QList<GridColumn> &columns = m_grid->d->columns;
+    if (index.column() < columns.size() && columns[index.column()].ellipsis) {
+        QRect r = editor->geometry();
+        r.setRight(r.right() - std::min(EditButtonWidth, r.width() / 2));
+        editor->setGeometry(r);
+    }
+}
+
+bool DBGridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress
+        && m_grid->hookEditorKey(object, static_cast<QKeyEvent *>(event)))
+        return true;
+    // The line edit inside a combo box is watched for its keys only.
+    if (object == m_grid->d->editorLine.data())
+        return false;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// --- grid
+
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent)
+    , d(std::make_unique<Private>())
+{
+    d->grid = this;
+    d->model = new DatasetModel(this);
+    d->delegate = new DBGridDelegate(this);
+    setModel(d->model);
+    setItemDelegate(d->delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+
+    // Uniform rows: no per-row size is ever asked for or stored.
+    QHeaderView *vh = verticalHeader();
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setDefaultSectionSize(fontMetrics().height() + 6);
+    vh->setMinimumSectionSize(fontMetrics().height() + 2);
+    vh->setFixedWidth(IndicatorWidth);
+    vh->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setMinimumSectionSize(8);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    vh->viewport()->installEventFilter(this);
+
+    d->editButton = new QToolButton(viewport());
+    d->editButton->setText(QStringLiteral("..."));
+    d->editButton->setFocusPolicy(Qt::NoFocus);
+    d->editButton->setCursor(Qt::ArrowCursor);
+    d->editButton->hide();
+    connect(d->editButton, &QToolButton::clicked, this, &DBGrid::editButtonClicked);
+
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int size) {
+                if (!d->applyingWidths && column < int(d->widths.size()) && size > 0)
+                    d->widths[std::size_t(column)] = size;
+            });
+    connect(vh, &QHeaderView::sectionClicked, this, [this](int row) {
+        const QModelIndex index = d->model->index(row, std::max(0, d->currentColumn));
+        if (index.isValid())
+            setCurrentIndex(index);
+    });
+    connect(d->model, &QAbstractItemModel::modelReset, this, [this] {
+        applyWidths();
+        if (db::Dataset *ds = dataset())
+            followDataset(ds->currentRow());
+    });
+    connect(d->model, &DatasetModel::cellEdited, this,
+            [this](int, int column) { emit cellEdited(column); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const bool wasInside = old && (old == this || isAncestorOf(old));
+        const bool isInside = now && (now == this || isAncestorOf(now));
+        if (wasInside && now && !isInside && testOption(GridOption::CancelOnExit))
+            cancelUntouchedInsert();
+    });
+    detail::registerPendingEdit(d.get());
+    applyOptions();
+}
+
+DBGrid::~DBGrid()
+{
+    detail::unregisterPendingEdit(d.get());
+}
+
+db::DataSource *DBGrid::dataSource() const
+{
+    return d->source;
+}
+
+void DBGrid::setDataSource(db::DataSource *source)
+{
+    if (d->source)
+        disconnect(d->source, nullptr, this, nullptr);
+    d->source = source;
+    auto attach = [this](db::Dataset *ds) {
+        for (const auto &c : d->datasetConnections)
+            disconnect(c);
+        d->datasetConnections.clear();
+        if (ds) {
+            d->datasetConnections << connect(ds, &db::Dataset::currentRowChanged, this,
+                                             [this](int row) {
+                                                 if (!d->movingDataset)
+                                                     followDataset(row);
+                                             });
+            // A cancel from elsewhere (the navigator) drops the typed text too.
+            d->datasetConnections << connect(ds, &db::Dataset::stateChanged, this,
+                                             [this](db::DatasetState state) {
+                                                 if (state == db::DatasetState::Browse
+                                                     && !d->movingDataset)
+                                                     closeEditorWithoutCommit();
+                                             });
+        }
+    };
+    // The model connects to the dataset first, so it is up to date when the
+    // grid follows a move.
+    d->model->setDataSource(source);
+    if (source)
+        connect(source, &db::DataSource::datasetChanged, this, attach);
+    attach(dataset());
+    applyWidths();
+    if (db::Dataset *ds = dataset())
+        followDataset(ds->currentRow());
+}
+
+db::Dataset *DBGrid::dataset() const
+{
+    return d->model->dataset();
+}
+
+DatasetModel *DBGrid::datasetModel() const
+{
+    return d->model;
+}
+
+QList<GridColumn> DBGrid::columns() const
+{
+    if (!d->columns.isEmpty())
+        return d->columns;
+    QList<GridColumn> all;
+    for (int c = 0; c < d->model->columnCount(); ++c) {
+        GridColumn column;
+        if (db::Field *f = d->model->fieldAt(c))
+            column.fieldName = f->fieldName();
+        column.visible = !isColumnHidden(c);
+        all << column;
+    }
+    return all;
+}
+
+void DBGrid::setColumns(const QList<GridColumn> &columns)
+{
+    d->columns = columns;
+    applyColumns();
+}
+
+void DBGrid::applyColumns()
+{
+    QStringList names;
+    for (const GridColumn &c : std::as_const(d->columns))
+        names << c.fieldName;
+    d->model->setFieldNames(names);
+    for (int i = 0; i < d->columns.size(); ++i) {
+        d->model->setColumnTitle(i, d->columns[i].title);
+        d->model->setColumnReadOnly(i, d->columns[i].readOnly);
+    }
+    d->widths.assign(std::size_t(d->model->columnCount()), 0);
+    for (int i = 0; i < d->columns.size(); ++i)
+        d->widths[std::size_t(i)] = std::max(0, d->columns[i].width);
+    applyWidths();
+}
+
+// Section sizes and hidden flags are lost on every model reset; the widths
+// the user chose are kept here and applied again.
+void DBGrid::applyWidths()
+{
+    if (d->widths.size() != std::size_t(d->model->columnCount()))
+        d->widths.resize(std::size_t(d->model->columnCount()), 0);
+    d->applyingWidths = true;
+    for (int c = 0; c < d->model->columnCount(); ++c) {
+        int &w = d->widths[std::size_t(c)];
+        if (w <= 0 && d->model->fieldAt(c))
+            w = defaultWidth(c);
+        setColumnWidth(c, w > 0 ? w : defaultWidth(c));
+        setColumnHidden(c, c < d->columns.size() && !d->columns[c].visible);
+    }
+    d->applyingWidths = false;
+}
+
+int DBGrid::defaultWidth(int column) const
+{
+    int chars = 10;
+    if (db::Field *f = d->model->fieldAt(column)) {
+        switch (f->dataType()) {
+        case db::FieldType::Int32:
+        case db::FieldType::Int64:
+            chars = 8;
+            break;
+        case db::FieldType::Double:
+            chars = 10;
+            break;
+        case db::FieldType::DateTime:
+            chars = 17;
+            break;
+        case db::FieldType::Text:
+            chars = std::clamp(f->size(), 4, 30);
+            break;
+        default:
+            break;
+        }
+    }
+    const QFontMetrics fm = fontMetrics();
+    const int title = fm.horizontalAdvance(d->model->headerData(column, Qt::Horizontal).toString());
+    return std::max(chars * fm.averageCharWidth(), title) + 10;
+}
+
+void DBGrid::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= d->model->columnCount())
+        return;
+    if (column < d->columns.size())
+        d->columns[column].visible = visible;
+    setColumnHidden(column, !visible);
+    placeEditButton();
+}
+
+int DBGrid::columnIndex(const QString &fieldName) const
+{
+    return d->model->columnOfField(fieldName);
+}
+
+GridOptions DBGrid::options() const
+{
+    return d->options;
+}
+
+void DBGrid::setOptions(GridOptions options)
+{
+    d->options = options;
+    applyOptions();
+}
+
+void DBGrid::setOption(GridOption option, bool on)
+{
+    d->options.setFlag(option, on);
+    applyOptions();
+}
+
+bool DBGrid::testOption(GridOption option) const
+{
+    return d->options.testFlag(option);
+}
+
+void DBGrid::applyOptions()
+{
+    const bool editing = testOption(GridOption::Editing);
+    d->model->setEditable(editing);
+    setEditTriggers(editing ? (AnyKeyPressed | EditKeyPressed | SelectedClicked | DoubleClicked)
+                            : NoEditTriggers);
+    // A grid that cannot be edited is a list: whole rows are selected.
+    setSelectionBehavior(editing ? SelectItems : SelectRows);
+    horizontalHeader()->setVisible(testOption(GridOption::Titles));
+    verticalHeader()->setVisible(testOption(GridOption::RowIndicator));
+    d->model->setShowsRowIndicator(true);
+    horizontalHeader()->setSectionResizeMode(testOption(GridOption::ColumnResize)
+                                                 ? QHeaderView::Interactive
+                                                 : QHeaderView::Fixed);
+    setShowGrid(testOption(GridOption::Lines));
+    setTabKeyNavigation(testOption(GridOption::Tabs));
+    if (db::Dataset *ds = dataset())
+        followDataset(ds->currentRow());
+}
+
+// --- current row and column
+
+void DBGrid::followDataset(int row)
+{
+    if (row != currentIndex().row() && d->editor)
+        closeEditorWithoutCommit();
+    const QModelIndex index = d->model->index(row, std::clamp(d->currentColumn, 0,
+                                                              std::max(0, d->model->columnCount() - 1)));
+    const bool was = d->syncing;
+    d->syncing = true;
+    if (!index.isValid()) {
+        selectionModel()->clear();
+    } else {
+        const auto flags = testOption(GridOption::Editing)
+            ? QItemSelectionModel::ClearAndSelect
+            : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        selectionModel()->setCurrentIndex(index, flags);
+        scrollTo(index);
+    }
+    d->syncing = was;
+    placeEditButton();
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        d->currentColumn = current.column();
+    placeEditButton();
+    if (d->syncing || !current.isValid())
+        return;
+    db::Dataset *ds = dataset();
+    if (ds && ds->isActive() && current.row() != ds->currentRow())
+        moveDatasetTo(current.row());
+}
+
+void DBGrid::moveDatasetTo(int row)
+{
+    db::Dataset *ds = dataset();
+    d->movingDataset = true;
+    try {
+        ds->setCurrentRow(row);
+    } catch (...) {
+        d->movingDataset = false;
+        reportException();
+    }
+    d->movingDataset = false;
+    // Posting may have dropped or moved rows: the dataset decides.
+    if (dataset())
+        followDataset(dataset()->currentRow());
+}
+
+QString DBGrid::selectedField() const
+{
+    if (db::Field *f = d->model->fieldAt(d->currentColumn))
+        return f->fieldName();
+    if (d->currentColumn >= 0 && d->currentColumn < d->columns.size())
+        return d->columns[d->currentColumn].fieldName;
+    return {};
+}
+
+void DBGrid::setSelectedField(const QString &fieldName)
+{
+    commitEdit();
+    const int column = columnIndex(fieldName);
+    if (column >= 0)
+        setSelectedColumn(column);
+}
+
+int DBGrid::selectedColumn() const
+{
+    return d->model->columnCount() > 0 ? d->currentColumn : -1;
+}
+
+void DBGrid::setSelectedColumn(int column)
+{
+    if (column < 0 || column >= d->model->columnCount())
+        return;
+    d->currentColumn = column;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() != column)
+        setCurrentIndex(d->model->index(current.row(), column));
+    placeEditButton();
+}
+
+bool DBGrid::commitEdit()
+{
+    QWidget *editor = d->editor;
+    if (!editor)
+        return true;
+    d->delegate->lastCommitOk = true;
+    commitData(editor);
+    const bool ok = d->delegate->lastCommitOk;
+    if (d->editor == editor)
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    placeEditButton();
+    return ok;
+}
+
+void DBGrid::closeEditorWithoutCommit()
+{
+    if (QWidget *editor = d->editor)
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    d->editor = nullptr;
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == d->editor)
+        d->editor = nullptr;
+    QTableView::closeEditor(editor, hint);
+    placeEditButton();
+}
+
+// --- rows
+
+bool DBGrid::canAppend() const
+{
+    db::Dataset *ds = dataset();
+    return testOption(GridOption::Editing) && ds && ds->isActive() && canModify(ds);
+}
+
+bool DBGrid::appendRow()
+{
+    db::Dataset *ds = dataset();
+    if (!commitEdit())
+        return false;
+    // An untouched new row is not followed by another one.
+    if (ds->state() == db::DatasetState::Insert && !ds->isModified())
+        return false;
+    try {
+        ds->append();
+    } catch (...) {
+        reportException();
+        return false;
+    }
+    return true;
+}
+
+void DBGrid::deleteCurrentRow()
+{
+    db::Dataset *ds = dataset();
+    if (!ds || !ds->isActive() || ds->isEmpty() || !canModify(ds))
+        return;
+    closeEditorWithoutCommit();
+    try {
+        ds->remove();
+    } catch (...) {
+        reportException();
+    }
+}
+
+void DBGrid::cancelUntouchedInsert()
+{
+    db::Dataset *ds = dataset();
+    if (!ds || ds->state() != db::DatasetState::Insert || ds->isModified())
+        return;
+    try {
+        ds->cancel();
+    } catch (...) {
+        reportException();
+    }
+}
+
+int DBGrid::firstVisibleColumn() const
+{
+    for (int c = 0; c < d->model->columnCount(); ++c) {
+        if (!isColumnHidden(c))
+            return c;
+    }
+    return -1;
+}
+
+int DBGrid::lastVisibleColumn() const
+{
+    for (int c = d->model->columnCount() - 1; c >= 0; --c) {
+        if (!isColumnHidden(c))
+            return c;
+    }
+    return -1;
+}
+
+// Tab walks the cells of a row and on to the next row; past the last cell
+// of the last row it appends, as Down does.
+QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if ((cursorAction != MoveNext && cursorAction != MovePrevious) || !current.isValid())
+        return QTableView::moveCursor(cursorAction, modifiers);
+    const int row = current.row();
+    const int step = cursorAction == MoveNext ? 1 : -1;
+    for (int c = current.column() + step; c >= 0 && c < d->model->columnCount(); c += step) {
+        if (!isColumnHidden(c))
+            return d->model->index(row, c);
+    }
+    if (step < 0)
+        return row > 0 ? d->model->index(row - 1, lastVisibleColumn()) : current;
+    if (row + 1 < d->model->rowCount())
+        return d->model->index(row + 1, firstVisibleColumn());
+    if (canAppend() && appendRow()) {
+        d->currentColumn = firstVisibleColumn();
+        db::Dataset *ds = dataset();
+        return d->model->index(ds->currentRow(), d->currentColumn);
+    }
+    return current;
+}
+
+// --- keys
+
+bool DBGrid::handleGridKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    db::Dataset *ds = dataset();
+    if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        deleteCurrentRow();
+        event->accept();
+        return true;
+    }
+    if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && canAppend()) {
+        const int rows = d->model->rowCount();
+        if (rows == 0 || currentIndex().row() == rows - 1) {
+            appendRow();
+            event->accept();
+            return true;
+        }
+    }
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && !d->editor && ds
+        && ds->isEditing()) {
+        try {
+            ds->cancel();
+        } catch (...) {
+            reportException();
+        }
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    // A key the cell editor did not use comes on to the grid: it has been
+    // hooked in the editor already.
+    QWidget *focus = QApplication::focusWidget();
+    const bool fromEditor = focus && focus != this && isAncestorOf(focus);
+    if (!fromEditor && d->hooks.apply(this, event))
+        return;
+    if (handleGridKey(event))
+        return;
+    d->inViewKeyPress = true;
+    QTableView::keyPressEvent(event);
+    d->inViewKeyPress = false;
+}
+
+bool DBGrid::hookEditorKey(QObject *receiver, QKeyEvent *event)
+{
+    // The grid hooked this key already and now hands it to a new editor.
+    if (d->inViewKeyPress)
+        return false;
+    if (d->hooks.apply(receiver, event))
+        return true;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        deleteCurrentRow();
+        event->accept();
+        return true;
+    }
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && !testOption(GridOption::Tabs)) {
+        commitEdit();
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+void DBGrid::setKeyPressHandler(KeyPressHandler handler)
+{
+    d->hooks.keyPress = std::move(handler);
+}
+
+void DBGrid::setKeyDownHandler(KeyDownHandler handler)
+{
+    d->hooks.keyDown = std::move(handler);
+}
+
+// --- mouse
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit dblClick();
+}
+
+bool DBGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick
+        && (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
+        emit dblClick();
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+GridCell DBGrid::mouseCell(const QPoint &globalPos) const
+{
+    GridCell cell;
+    QHeaderView *hh = horizontalHeader();
+    if (hh->isVisible()) {
+        const QPoint p = hh->viewport()->mapFromGlobal(globalPos);
+        if (hh->viewport()->rect().contains(p)) {
+            cell.row = 0;
+            cell.col = hh->logicalIndexAt(p.x());
+            return cell;
+        }
+    }
+    const QPoint vp = viewport()->mapFromGlobal(globalPos);
+    if (viewport()->rect().contains(vp)) {
+        const int row = rowAt(vp.y());
+        cell.row = row >= 0 ? row + 1 : -1;
+        cell.col = columnAt(vp.x());
+        return cell;
+    }
+    QHeaderView *vh = verticalHeader();
+    if (vh->isVisible()) {
+        const QPoint p = vh->viewport()->mapFromGlobal(globalPos);
+        if (vh->viewport()->rect().contains(p)) {
+            const int row = vh->logicalIndexAt(p.y());
+            cell.row = row >= 0 ? row + 1 : -1;
+        }
+    }
+    return cell;
+}
+
+// --- printing
+
+QList<PrintColumn> DBGrid::printableColumns() const
+{
+    QList<PrintColumn> result;
+    for (int c = 0; c < d->model->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        PrintColumn column;
+        if (db::Field *f = d->model->fieldAt(c))
+            column.fieldName = f->fieldName();
+        else if (c < d->columns.size())
+            column.fieldName = d->columns[c].fieldName;
+        column.title = d->model->headerData(c, Qt::Horizontal).toString();
+        column.width = columnWidth(c);
+        column.alignment = Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (d->model->rowCount() > 0) {
+            column.alignment = qvariant_cast<Qt::Alignment>(
+                d->model->data(d->model->index(0, c), Qt::TextAlignmentRole));
+        } else if (db::Field *f = d->model->fieldAt(c)) {
+            const auto t = f->dataType();
+            if (t == db::FieldType::Int32 || t == db::FieldType::Int64 || t == db::FieldType::Double)
+                column.alignment = Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        result << column;
+    }
+    return result;
+}
+
+// --- the "..." button
+
+void DBGrid::placeEditButton()
+{
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : -1;
+    const bool wanted = column >= 0 && column < d->columns.size() && d->columns[column].ellipsis
+        && !isColumnHidden(column);
+    if (!wanted) {
+        d->editButton->hide();
+        return;
+    }
+    const QRect cell = visualRect(current);
+    if (!cell.isValid() || !viewport()->rect().intersects(cell)) {
+        d->editButton->hide();
+        return;
+    }
+    const int w = std::min(EditButtonWidth, cell.width() / 2);
+    d->editButton->setGeometry(cell.right() - w + 1, cell.top(), w, cell.height());
+    d->editButton->show();
+    d->editButton->raise();
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeEditButton();
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    placeEditButton();
+}
+
+} // namespace ui

@@ -1,0 +1,190 @@
+#include "dialogs.h"
+
+#include "platform/db/errors.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace ui {
+namespace {
+
+QString titleFor(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        return QStringLiteral("Greška");
+    case MessageKind::Warning:
+        return QStringLiteral("Upozorenje");
+    case MessageKind::Information:
+        return QStringLiteral("Obaveštenje");
+    case MessageKind::Confirmation:
+        return QStringLiteral("Potvrda");
+    }
+    return {};
+}
+
+QMessageBox::Icon iconFor(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QDialogButtonBox *okCancelBox(QDialog *dialog)
+{
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("U redu"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Otkaži"));
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
+// The real dialogs, parented to the active window so they stay on top of it.
+class WidgetDialogService final : public DialogService
+{
+public:
+    Button message(MessageKind kind, const QString &text, Buttons buttons) override
+    {
+        QMessageBox box(iconFor(kind), titleFor(kind), text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        struct Choice { Button button; QString text; QMessageBox::ButtonRole role; };
+        QList<Choice> choices;
+        switch (buttons) {
+        case Buttons::Ok:
+            choices = {{Button::Ok, QStringLiteral("U redu"), QMessageBox::AcceptRole}};
+            break;
+        case Buttons::OkCancel:
+            choices = {{Button::Ok, QStringLiteral("U redu"), QMessageBox::AcceptRole},
+                       {Button::Cancel, QStringLiteral("Otkaži"), QMessageBox::RejectRole}};
+            break;
+        case Buttons::YesNo:
+            choices = {{Button::Yes, QStringLiteral("Da"), QMessageBox::YesRole},
+                       {Button::No, QStringLiteral("Ne"), QMessageBox::NoRole}};
+            break;
+        case Buttons::YesNoCancel:
+            choices = {{Button::Yes, QStringLiteral("Da"), QMessageBox::YesRole},
+                       {Button::No, QStringLiteral("Ne"), QMessageBox::NoRole},
+                       {Button::Cancel, QStringLiteral("Otkaži"), QMessageBox::RejectRole}};
+            break;
+        }
+        QList<QPushButton *> pushButtons;
+        for (const Choice &c : choices)
+            pushButtons << box.addButton(c.text, c.role);
+        // Esc and the close box answer the most cautious choice.
+        box.setEscapeButton(pushButtons.last());
+        box.setDefaultButton(pushButtons.first());
+        box.exec();
+        const int pressed = pushButtons.indexOf(static_cast<QPushButton *>(box.clickedButton()));
+        return pressed >= 0 ? choices[pressed].button : choices.last().button;
+    }
+
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override
+    {
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(value);
+        dialog.setOkButtonText(QStringLiteral("U redu"));
+        dialog.setCancelButtonText(QStringLiteral("Otkaži"));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        value = dialog.textValue();
+        return true;
+    }
+
+    bool chooseDate(QDate &date) override
+    {
+        QDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(QStringLiteral("Izaberite datum"));
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *calendar = new QCalendarWidget(&dialog);
+        calendar->setSelectedDate(date.isValid() ? date : QDate::currentDate());
+        layout->addWidget(calendar);
+        layout->addWidget(okCancelBox(&dialog));
+        QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        date = calendar->selectedDate();
+        return true;
+    }
+
+    bool chooseDateTime(QDateTime &dateTime) override
+    {
+        const QDateTime start = dateTime.isValid() ? dateTime : QDateTime::currentDateTime();
+        QDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(QStringLiteral("Izaberite datum i vreme"));
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *calendar = new QCalendarWidget(&dialog);
+        calendar->setSelectedDate(start.date());
+        auto *time = new QTimeEdit(start.time(), &dialog);
+        time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        layout->addWidget(calendar);
+        layout->addWidget(time);
+        layout->addWidget(okCancelBox(&dialog));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dateTime = QDateTime(calendar->selectedDate(), time->time());
+        return true;
+    }
+
+    int execModal(QDialog &dialog) override { return dialog.exec(); }
+};
+
+WidgetDialogService &defaultService()
+{
+    static WidgetDialogService service;
+    return service;
+}
+
+DialogService *g_service = nullptr;
+
+} // namespace
+
+DialogService &dialogs()
+{
+    return g_service ? *g_service : defaultService();
+}
+
+void setDialogService(DialogService *service)
+{
+    g_service = service;
+}
+
+void showError(const QString &text)
+{
+    dialogs().message(MessageKind::Error, text, Buttons::Ok);
+}
+
+void reportException()
+{
+    try {
+        throw;
+    } catch (const db::SilentAbort &) {
+    } catch (const db::DatabaseError &e) {
+        showError(e.text());
+    } catch (const db::ConversionError &e) {
+        showError(e.message());
+    } catch (const db::UsageError &e) {
+        showError(e.message());
+    } catch (const std::exception &e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace ui
