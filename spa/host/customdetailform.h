@@ -4,15 +4,11 @@
 
 #include "spa/host/createform.h"
 
+#include "platform/ui/action.h"
+
 #include <QDialog>
-
-class QPushButton;
-class QTabWidget;
-
-namespace ui {
-class Action;
-class ActionList;
-} // namespace ui
+#include <QPushButton>
+#include <QTabWidget>
 
 namespace host {
 

@@ -4,18 +4,12 @@
 
 #include "spa/host/createform.h"
 
+#include "platform/db/connection.h"
+#include "platform/ui/valuelisteditor.h"
+
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
-
-class QPushButton;
-
-namespace db {
-class Params;
-}
-
-namespace ui {
-class ValueListEditor;
-}
 
 namespace host {
 

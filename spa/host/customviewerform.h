@@ -4,18 +4,13 @@
 
 #include "spa/host/createform.h"
 
+#include "platform/ui/action.h"
+#include "platform/ui/dbgrid.h"
 #include "platform/ui/imagelist.h"
 
+#include <QMenu>
+#include <QToolBar>
 #include <QWidget>
-
-class QMenu;
-class QToolBar;
-
-namespace ui {
-class Action;
-class ActionList;
-class DBGrid;
-} // namespace ui
 
 namespace host {
 
