@@ -1,0 +1,511 @@
+// The dataset framework on in-memory datasets: field conversions and display
+// formats, states and events, sort, bookmarks and named indexes.
+
+#include "platform/db/dataset.h"
+
+#include <QLocale>
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+using db::DatasetState;
+using db::FieldType;
+using db::MemDataset;
+
+namespace {
+
+const QLocale German(QLocale::German, QLocale::Germany);
+const QLocale Serbian(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
+const QLocale English(QLocale::English, QLocale::UnitedStates);
+
+// Sets the default locale for one test and restores the previous one.
+class LocaleScope
+{
+public:
+    explicit LocaleScope(const QLocale &l) : m_saved(QLocale()) { QLocale::setDefault(l); }
+    ~LocaleScope() { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+// id (int), name (text), amount (double), at (date-time)
+class Table : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ds.addField(QStringLiteral("id"), FieldType::Int32);
+        ds.addField(QStringLiteral("name"), FieldType::Text, 30).setDisplayLabel(QStringLiteral("Naziv"));
+        ds.addField(QStringLiteral("amount"), FieldType::Double).setDisplayLabel(QStringLiteral("Iznos"));
+        ds.addField(QStringLiteral("at"), FieldType::DateTime);
+        ds.open();
+    }
+
+    void add(int id, const QVariant &name = {}, const QVariant &amount = {}, const QVariant &at = {})
+    {
+        ds.append();
+        ds.fieldByName(QStringLiteral("id")).setInt64(id);
+        ds.fieldByName(QStringLiteral("name")).setValue(name);
+        ds.fieldByName(QStringLiteral("amount")).setValue(amount);
+        ds.fieldByName(QStringLiteral("at")).setValue(at);
+        ds.post();
+    }
+
+    // The ids in view order.
+    std::vector<int> ids() const
+    {
+        std::vector<int> out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out.push_back(ds.valueAt(r, 0).toInt());
+        return out;
+    }
+
+    db::Field &f(const char *name) { return ds.fieldByName(QString::fromLatin1(name)); }
+
+    MemDataset ds;
+};
+
+// ---------------------------------------------------------------------------
+// Fields
+
+struct EditTextCase
+{
+    const char *field;
+    QLocale locale;
+    QString text;
+    QVariant expected; // invalid: NULL
+    bool refused = false;
+};
+
+class EditText : public Table, public ::testing::WithParamInterface<EditTextCase>
+{
+};
+
+TEST_P(EditText, ParsesWithTheUserLocaleOrRefusesAndKeepsTheValue)
+{
+    const EditTextCase &c = GetParam();
+    add(1, QStringLiteral("old"), 7.25, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    const QVariant before = f(c.field).value();
+    LocaleScope locale(c.locale);
+    ds.edit();
+    if (c.refused) {
+        try {
+            f(c.field).setEditText(c.text);
+            FAIL() << "no ConversionError for " << c.text.toStdString();
+        } catch (const db::ConversionError &e) {
+            EXPECT_TRUE(e.message().contains(c.text)) << e.what();
+            EXPECT_TRUE(e.message().contains(f(c.field).displayLabel())) << e.what();
+        }
+        EXPECT_EQ(f(c.field).value(), before);
+        EXPECT_FALSE(ds.isModified());
+    } else {
+        f(c.field).setEditText(c.text);
+        EXPECT_EQ(f(c.field).value(), c.expected);
+        EXPECT_EQ(f(c.field).isNull(), !c.expected.isValid());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditText,
+    ::testing::Values(
+        EditTextCase{"amount", German, QStringLiteral("1,5"), 1.5},
+        EditTextCase{"amount", German, QStringLiteral("1.234,5"), 1234.5},
+        EditTextCase{"amount", German, QStringLiteral("1.5"), 1.5}, // C-locale fallback
+        EditTextCase{"amount", Serbian, QStringLiteral("-0,25"), -0.25},
+        EditTextCase{"amount", English, QStringLiteral("1.5"), 1.5},
+        EditTextCase{"amount", English, QStringLiteral(""), QVariant()},
+        EditTextCase{"amount", German, QStringLiteral("12abc"), QVariant(), true},
+        EditTextCase{"id", German, QStringLiteral(" 42 "), 42LL},
+        EditTextCase{"id", German, QStringLiteral("4,5"), QVariant(), true},
+        EditTextCase{"id", English, QStringLiteral("3000000000"), QVariant(), true},
+        EditTextCase{"at", German, QStringLiteral("2024-03-05 14:30:00"),
+                     QDateTime(QDate(2024, 3, 5), QTime(14, 30))},
+        EditTextCase{"at", German, QStringLiteral("2024-03-05"), QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        EditTextCase{"at", German, QStringLiteral("gestern"), QVariant(), true},
+        EditTextCase{"name", German, QStringLiteral("Čaša šećera"), QStringLiteral("Čaša šećera")},
+        EditTextCase{"name", German, QStringLiteral(""), QVariant()}));
+
+struct FormatCase
+{
+    const char *field;
+    QString format;
+    QVariant value;
+    QLocale locale;
+    QString shown;
+};
+
+class DisplayFormat : public Table, public ::testing::WithParamInterface<FormatCase>
+{
+};
+
+TEST_P(DisplayFormat, ShowsTheValueWithTheLocaleSeparators)
+{
+    const FormatCase &c = GetParam();
+    LocaleScope locale(c.locale);
+    f(c.field).setDisplayFormat(c.format);
+    ds.append();
+    f(c.field).setValue(c.value);
+    ds.post();
+    EXPECT_EQ(f(c.field).displayText(), c.shown);
+    EXPECT_EQ(ds.displayTextAt(0, f(c.field).index()), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayFormat,
+    ::testing::Values(
+        FormatCase{"amount", QStringLiteral("0.00"), 2.5, English, QStringLiteral("2.50")},
+        FormatCase{"amount", QStringLiteral("0.00"), 2.5, German, QStringLiteral("2,50")},
+        FormatCase{"amount", QStringLiteral("0.00"), 11.7882, Serbian, QStringLiteral("11,79")},
+        FormatCase{"amount", QStringLiteral("0.00"), -0.001, English, QStringLiteral("0.00")},
+        FormatCase{"amount", QStringLiteral("0.00"), 1234567.0, German, QStringLiteral("1234567,00")},
+        FormatCase{"amount", QStringLiteral("0.###"), 1.5, German, QStringLiteral("1,5")},
+        FormatCase{"amount", QStringLiteral("0.###"), 4.0, German, QStringLiteral("4")},
+        FormatCase{"amount", QStringLiteral("0.###"), 1.23456, English, QStringLiteral("1.235")},
+        FormatCase{"amount", QStringLiteral("#,##0.00"), 1234567.891, English, QStringLiteral("1,234,567.89")},
+        FormatCase{"amount", QStringLiteral("#,##0.00"), 1234567.891, Serbian, QStringLiteral("1.234.567,89")},
+        FormatCase{"amount", QStringLiteral("#,##0.00"), 0.0, German, QStringLiteral("0,00")},
+        FormatCase{"amount", QString(), 0.1, German, QStringLiteral("0,1")},
+        FormatCase{"amount", QString(), 1234.5, English, QStringLiteral("1234.5")},
+        FormatCase{"amount", QString(), QVariant(), English, QString()},
+        FormatCase{"id", QString(), 1234567, English, QStringLiteral("1234567")},
+        FormatCase{"at", QString(), QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7)), German,
+                   QStringLiteral("2024-03-05 09:08:07")},
+        FormatCase{"at", QStringLiteral("dd.MM.yyyy"), QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7)), German,
+                   QStringLiteral("05.03.2024")}));
+
+TEST_F(Table, NullReadsAsZeroAndEditTextKeepsFullPrecision)
+{
+    LocaleScope locale(German);
+    ds.append();
+    EXPECT_TRUE(f("amount").isNull());
+    EXPECT_EQ(f("amount").asDouble(), 0.0);
+    EXPECT_EQ(f("id").asInt(), 0);
+    EXPECT_EQ(f("name").asString(), QString());
+    EXPECT_FALSE(f("at").asDateTime().isValid());
+    EXPECT_FALSE(f("amount").value().isValid());
+
+    f("amount").setDisplayFormat(QStringLiteral("#,##0.00"));
+    f("amount").setDouble(12345.678);
+    EXPECT_EQ(f("amount").displayText(), QStringLiteral("12.345,68"));
+    EXPECT_EQ(f("amount").editText(), QStringLiteral("12345,678"));
+    f("amount").setEditText(f("amount").editText());
+    EXPECT_EQ(f("amount").asDouble(), 12345.678);
+    f("amount").setString(QStringLiteral("2.5")); // code writes C-locale text
+    EXPECT_EQ(f("amount").asDouble(), 2.5);
+}
+
+TEST_F(Table, WritingOutsideEditStateIsRefused)
+{
+    add(1);
+    EXPECT_THROW(f("name").setString(QStringLiteral("x")), db::UsageError);
+    EXPECT_THROW(ds.post(), db::UsageError);
+    f("name").setReadOnly(true);
+    ds.edit();
+    EXPECT_THROW(f("name").setString(QStringLiteral("x")), db::UsageError);
+}
+
+TEST_F(Table, ChangeHandlerRunsOnEveryAssignmentAlsoOfTheSameValue)
+{
+    std::vector<QString> seen;
+    QSignalSpy changed(&ds, &db::Dataset::fieldValueChanged);
+    f("amount").setOnChange([&](db::Field &field) { seen.push_back(field.asString()); });
+    ds.append();
+    f("amount").setDouble(2);
+    f("amount").setDouble(2);
+    f("amount").setEditText(QStringLiteral("3"));
+    f("amount").clear();
+    EXPECT_EQ(seen, (std::vector<QString>{"2", "2", "3", ""}));
+    EXPECT_EQ(changed.count(), 4);
+    // A refused conversion is no assignment.
+    EXPECT_THROW(f("amount").setEditText(QStringLiteral("x")), db::ConversionError);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+// ---------------------------------------------------------------------------
+// States and events
+
+TEST_F(Table, EventsFireInOrderAndSavedHandlersChainAndGoBack)
+{
+    std::vector<std::string> log;
+    const auto logger = [&log](std::string name) {
+        return [&log, name](db::Dataset &) { log.push_back(name); };
+    };
+    ds.setOnNewRecord(logger("new"));
+    ds.setBeforePost(logger("beforePost"));
+    ds.setAfterPost(logger("afterPost"));
+    ds.setAfterCancel(logger("afterCancel"));
+    ds.setBeforeDelete(logger("beforeDelete"));
+    ds.setAfterDelete(logger("afterDelete"));
+
+    // A window hooks in front of the saved handler and later puts it back.
+    const db::Dataset::Event saved = ds.beforeDelete();
+    ds.setBeforeDelete([&, saved](db::Dataset &d) {
+        if (saved)
+            saved(d);
+        log.push_back("mine");
+    });
+
+    ds.append();
+    f("id").setInt64(1);
+    ds.post();
+    ds.edit();
+    f("id").setInt64(2);
+    ds.cancel();
+    EXPECT_EQ(f("id").asInt(), 1);
+    ds.remove();
+    ds.setBeforeDelete(saved);
+    add(3);
+    ds.remove();
+
+    EXPECT_EQ(log, (std::vector<std::string>{"new", "beforePost", "afterPost", "afterCancel",
+                                             "beforeDelete", "mine", "afterDelete", "new", "beforePost",
+                                             "afterPost", "beforeDelete", "afterDelete"}));
+}
+
+TEST_F(Table, VetoesLeaveTheRowAsItWas)
+{
+    add(1, QStringLiteral("a"));
+    ds.setBeforePost([](db::Dataset &) { throw std::runtime_error("invalid"); });
+    ds.edit();
+    f("name").setString(QStringLiteral("b"));
+    EXPECT_THROW(ds.post(), std::runtime_error);
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    ds.cancel();
+    EXPECT_EQ(f("name").asString(), QStringLiteral("a"));
+
+    ds.setBeforeDelete([](db::Dataset &) { throw db::SilentAbort(); });
+    EXPECT_THROW(ds.remove(), db::SilentAbort);
+    EXPECT_EQ(ds.recordCount(), 1);
+}
+
+TEST_F(Table, NewRecordHandlerThatThrowsDiscardsTheRow)
+{
+    add(1);
+    add(2);
+    ds.first();
+    ds.setOnNewRecord([](db::Dataset &d) {
+        d.fieldByName(QStringLiteral("name")).setString(QStringLiteral("half"));
+        throw std::runtime_error("numbering failed");
+    });
+    EXPECT_THROW(ds.append(), std::runtime_error);
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.currentRow(), 0);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(Table, MovingOffANewRowDropsItUnlessItWasChanged)
+{
+    add(1);
+    add(2);
+    int cancels = 0;
+    ds.setAfterCancel([&](db::Dataset &) { ++cancels; });
+    // Values from onNewRecord do not count as a change.
+    ds.setOnNewRecord([](db::Dataset &d) { d.fieldByName(QStringLiteral("amount")).setDouble(1); });
+
+    ds.append();
+    EXPECT_FALSE(ds.isModified());
+    ds.first();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(cancels, 1);
+
+    ds.append();
+    f("id").setInt64(3);
+    ds.setCurrentRow(0);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ds.currentRow(), 0);
+
+    // Removing the row being inserted only cancels it.
+    ds.append();
+    ds.remove();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(cancels, 2);
+}
+
+TEST_F(Table, NavigationReportsEdges)
+{
+    EXPECT_TRUE(ds.eof() && ds.bof());
+    EXPECT_EQ(ds.currentRow(), -1);
+    add(1);
+    add(2);
+    std::vector<int> visited;
+    for (ds.first(); !ds.eof(); ds.next())
+        visited.push_back(f("id").asInt());
+    EXPECT_EQ(visited, (std::vector<int>{1, 2}));
+    EXPECT_EQ(ds.currentRow(), 1);
+    ds.prior();
+    ds.prior();
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.currentRow(), 0);
+    EXPECT_TRUE(ds.locate(QStringLiteral("id"), 2));
+    EXPECT_EQ(ds.currentRow(), 1);
+    EXPECT_FALSE(ds.locate(QStringLiteral("id"), 9));
+    EXPECT_EQ(ds.currentRow(), 1);
+}
+
+TEST_F(Table, DisabledControlsGetOneRefreshAtTheEnd)
+{
+    add(1);
+    QSignalSpy rows(&ds, &db::Dataset::rowDataChanged);
+    QSignalSpy resets(&ds, &db::Dataset::layoutReset);
+    ds.disableControls();
+    ds.disableControls();
+    ds.edit();
+    f("id").setInt64(5);
+    ds.post();
+    add(2);
+    ds.enableControls();
+    EXPECT_EQ(resets.count(), 0);
+    ds.enableControls();
+    EXPECT_EQ(rows.count(), 0);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_FALSE(ds.controlsDisabled());
+}
+
+// ---------------------------------------------------------------------------
+// Sort and bookmarks
+
+struct SortCase
+{
+    QString spec;
+    std::vector<int> order;
+};
+
+class Sort : public Table, public ::testing::WithParamInterface<SortCase>
+{
+};
+
+// id, name, amount, at: equal keys, NULLs, negative numbers and date-times.
+TEST_P(Sort, OrdersRowsAndKeepsLoadOrderForEqualKeys)
+{
+    const QDateTime t1(QDate(2024, 1, 1), QTime(8, 0));
+    const QDateTime t2(QDate(2024, 1, 1), QTime(9, 0));
+    add(1, QStringLiteral("b"), 2.5, t2);
+    add(2, QStringLiteral("a"), -1.0, t1);
+    add(3, QVariant(), 2.5, t2);
+    add(4, QStringLiteral("č"), QVariant(), t1);
+    add(5, QStringLiteral("a"), 10.0, QVariant());
+    ds.setSortedFields(GetParam().spec);
+    EXPECT_EQ(ids(), GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sort,
+    ::testing::Values(SortCase{QString(), {1, 2, 3, 4, 5}},
+                      SortCase{QStringLiteral("amount"), {4, 2, 1, 3, 5}},
+                      SortCase{QStringLiteral("amount DESC"), {5, 1, 3, 2, 4}},
+                      SortCase{QStringLiteral("at DESC, id DESC"), {3, 1, 4, 2, 5}},
+                      SortCase{QStringLiteral("at desc, amount DESC"), {1, 3, 2, 4, 5}},
+                      SortCase{QStringLiteral("name ASC"), {3, 2, 5, 1, 4}},
+                      SortCase{QStringLiteral("name DESC, amount"), {4, 1, 2, 5, 3}}));
+
+TEST_F(Table, BadSortTextIsRefused)
+{
+    EXPECT_THROW(ds.setSortedFields(QStringLiteral("nosuch")), db::UsageError);
+    EXPECT_THROW(ds.setSortedFields(QStringLiteral("id SIDEWAYS")), db::UsageError);
+    EXPECT_EQ(ds.sortedFields(), QString());
+}
+
+TEST_F(Table, PostedRowsTakeTheirSortPosition)
+{
+    for (int id : {10, 20, 30})
+        add(id);
+    ds.setSortedFields(QStringLiteral("id DESC"));
+    add(25);
+    EXPECT_EQ(ids(), (std::vector<int>{30, 25, 20, 10}));
+    EXPECT_EQ(f("id").asInt(), 25);
+    EXPECT_EQ(ds.currentRow(), 1);
+    ds.edit();
+    f("id").setInt64(5);
+    ds.post();
+    EXPECT_EQ(ids(), (std::vector<int>{30, 20, 10, 5}));
+    EXPECT_EQ(ds.currentRow(), 3);
+}
+
+TEST_F(Table, BookmarksSurviveSortsAndOtherRowsChanges)
+{
+    for (int id : {1, 2, 3, 4})
+        add(id);
+    ds.locate(QStringLiteral("id"), 3);
+    const db::Bookmark mark = ds.bookmark();
+    ds.locate(QStringLiteral("id"), 1);
+    const db::Bookmark doomed = ds.bookmark();
+
+    ds.setSortedFields(QStringLiteral("id DESC"));
+    ds.remove();  // id 1
+    add(0);
+    ds.first();
+    ds.remove(); // id 4
+    EXPECT_FALSE(ds.bookmarkValid(doomed));
+    ASSERT_TRUE(ds.bookmarkValid(mark));
+    ds.gotoBookmark(mark);
+    EXPECT_EQ(f("id").asInt(), 3);
+    EXPECT_THROW(ds.gotoBookmark(doomed), db::UsageError);
+
+    ds.close();
+    ds.open();
+    EXPECT_FALSE(ds.bookmarkValid(mark));
+}
+
+// ---------------------------------------------------------------------------
+// In-memory dataset
+
+TEST(MemDataset, NamedIndexesSortAscendingAndDescending)
+{
+    LocaleScope locale(Serbian); // text sorts by the user's collation: Đ after D
+    MemDataset ds;
+    ds.addField(QStringLiteral("Partner"), FieldType::Text, 100);
+    ds.addField(QStringLiteral("SumBalance"), FieldType::Double);
+    for (const char *name : {"Partner", "SumBalance"}) {
+        ds.addIndex(QString::fromLatin1(name) + QLatin1Char('A'), QString::fromLatin1(name), false);
+        ds.addIndex(QString::fromLatin1(name) + QLatin1Char('D'), QString::fromLatin1(name), true);
+    }
+    ds.open();
+    const std::vector<std::pair<QString, double>> lines{{"Marko", 10}, {"Ana", -5}, {"Đorđe", 7}, {"Zoran", 7}};
+    for (const auto &[name, balance] : lines) {
+        ds.append();
+        ds.fieldByName(QStringLiteral("Partner")).setString(name);
+        ds.fieldByName(QStringLiteral("SumBalance")).setDouble(balance);
+        ds.post();
+    }
+    const auto names = [&ds] {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.valueAt(r, 0).toString();
+        return out;
+    };
+
+    ds.setIndexName(QStringLiteral("SumBalanceD"));
+    EXPECT_EQ(ds.indexName(), QStringLiteral("SumBalanceD"));
+    EXPECT_EQ(names(), (QStringList{"Marko", "Đorđe", "Zoran", "Ana"}));
+    ds.setIndexName(QStringLiteral("SumBalanceA"));
+    EXPECT_EQ(names(), (QStringList{"Ana", "Đorđe", "Zoran", "Marko"}));
+    ds.setIndexName(QStringLiteral("PartnerD"));
+    EXPECT_EQ(names().first(), QStringLiteral("Zoran"));
+    EXPECT_THROW(ds.setIndexName(QStringLiteral("nosuchA")), db::UsageError);
+    EXPECT_EQ(ds.indexName(), QStringLiteral("PartnerD"));
+
+    // A line edited through locate keeps the index in force.
+    ASSERT_TRUE(ds.locate(QStringLiteral("Partner"), QStringLiteral("Ana")));
+    ds.edit();
+    ds.fieldByName(QStringLiteral("Partner")).setString(QStringLiteral("Zvezdana"));
+    ds.post();
+    EXPECT_EQ(names(), (QStringList{"Zvezdana", "Zoran", "Marko", "Đorđe"}));
+
+    ds.emptyDataSet();
+    EXPECT_TRUE(ds.isActive());
+    EXPECT_EQ(ds.recordCount(), 0);
+    EXPECT_FALSE(ds.locate(QStringLiteral("Partner"), QStringLiteral("Ana")));
+}
+
+} // namespace
