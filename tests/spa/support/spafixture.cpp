@@ -58,7 +58,7 @@ QByteArray readSource(const char *relativePath)
 } // namespace
 
 SpaFixture::SpaFixture()
-    : m_console(test::FakeConsole::create())
+    : m_console(spatest::FakeConsole::create())
 {
     runSqlScript(connection(), readSource("console/modules/siblings.sql"));
     runSqlScript(connection(), TSpaDM::SchemaSql());

@@ -31,7 +31,7 @@ public:
 
     db::Connection &connection() { return m_db.connection(); }
     const db::ConnectionParams &params() const { return m_db.params(); }
-    test::FakeConsole &console() { return *m_console; }
+    spatest::FakeConsole &console() { return *m_console; }
 
     // Rows of the sibling tables; each returns the new id.
     qint64 addPartner(const QString &name);
@@ -53,7 +53,7 @@ public:
 
 private:
     TestDatabase m_db;
-    host::HostRef<test::FakeConsole> m_console;
+    host::HostRef<spatest::FakeConsole> m_console;
     qint64 m_defaultTaxId = 0;
 };
 
