@@ -226,8 +226,13 @@ void PrivateServer::removeStaleFiles(const Programs &programs) const
 // parents it created. Returns false when the folder already existed.
 bool PrivateServer::createDataDir() const
 {
-    if (QFileInfo(m_dataDir).isDir())
+    const QFileInfo info(m_dataDir);
+    if (info.isDir())
         return false;
+    if (info.exists())
+        throw PrivateServerError(
+            QStringLiteral("Cannot create the data folder %1: a file of that name exists.")
+                .arg(m_dataDir));
     QStringList missing;
     for (QString dir = m_dataDir; !QFileInfo::exists(dir); dir = QFileInfo(dir).path())
         missing.prepend(dir);
