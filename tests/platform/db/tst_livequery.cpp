@@ -1,0 +1,309 @@
+// Queries and live queries against a real server: bound parameters, declared
+// fields, writes of changed table columns only, column defaults, cached
+// updates that apply all or nothing.
+
+#include "platform/db/dataset.h"
+#include "tests/support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+using db::Connection;
+using db::DatabaseError;
+using db::FieldType;
+using db::LiveQuery;
+using db::Params;
+
+namespace {
+
+const QString DocumentSql = QStringLiteral(
+    "SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
+    "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid");
+
+class LiveQueryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
+                                    "name VARCHAR(100))"));
+        conn.execute(QStringLiteral(
+            "CREATE TABLE spadocument (spadocumentid BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+            "documentdatetime DATETIME NOT NULL, number VARCHAR(30) NOT NULL UNIQUE, "
+            "partnerid BIGINT NULL, comment VARCHAR(255) NULL, "
+            "paymentvalue DOUBLE NOT NULL DEFAULT 0, userid BIGINT NULL)"));
+        conn.execute(QStringLiteral("INSERT INTO partner VALUES (1, 'Ana'), (2, 'Đorđe')"));
+    }
+
+    qlonglong insertDocument(const QString &number, const QVariant &comment = {})
+    {
+        conn.execute(QStringLiteral("INSERT INTO spadocument (documentdatetime, number, partnerid, comment) "
+                                    "VALUES ('2024-03-01 10:00:00', :n, 1, :c)"),
+                     Params{{QStringLiteral("n"), number}, {QStringLiteral("c"), comment}});
+        return qlonglong(conn.lastInsertId());
+    }
+
+    qlonglong count(const QString &where = QStringLiteral("1"), const Params &params = {})
+    {
+        return conn.query(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE ") + where, params)
+            .rows.at(0)
+            .int64(0);
+    }
+
+    QString commentOf(const QString &number)
+    {
+        return conn.query(QStringLiteral("SELECT comment FROM spadocument WHERE number = :n"),
+                          Params{{QStringLiteral("n"), number}})
+            .rows.at(0)
+            .text(0);
+    }
+
+    std::unique_ptr<LiveQuery> openDocuments(bool cached = false)
+    {
+        auto q = std::make_unique<LiveQuery>(&conn);
+        q->setSql(DocumentSql);
+        q->setCachedUpdates(cached);
+        q->setSortedFields(QStringLiteral("spadocumentid"));
+        q->open();
+        return q;
+    }
+
+    // Appends and posts a work order with the given number.
+    static void appendDocument(LiveQuery &q, const QString &number)
+    {
+        q.append();
+        q.fieldByName(QStringLiteral("documentdatetime")).setDateTime(QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+        q.fieldByName(QStringLiteral("number")).setString(number);
+        q.post();
+    }
+
+    spatest::TestDatabase m_database;
+    Connection &conn = m_database.connection();
+};
+
+TEST_F(LiveQueryTest, JoinedColumnIsShownButNeverWritten)
+{
+    auto q = openDocuments();
+    db::Field &partner = q->fieldByName(QStringLiteral("Partner"));
+    db::Field &id = q->fieldByName(QStringLiteral("spadocumentid"));
+    EXPECT_TRUE(partner.isComputed());
+    EXPECT_FALSE(q->fieldByName(QStringLiteral("number")).isComputed());
+
+    q->append();
+    q->fieldByName(QStringLiteral("documentdatetime")).setDateTime(QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    q->fieldByName(QStringLiteral("number")).setString(QStringLiteral("1/24"));
+    q->fieldByName(QStringLiteral("partnerid")).setInt64(2);
+    partner.setString(QStringLiteral("Đorđe"));
+    q->post();
+    ASSERT_FALSE(id.isNull());
+    EXPECT_EQ(quint64(id.asInt64()), conn.lastInsertId());
+    EXPECT_EQ(partner.asString(), QStringLiteral("Đorđe"));
+    EXPECT_EQ(count(QStringLiteral("spadocumentid = :id AND paymentvalue = 0"),
+                    Params{{QStringLiteral("id"), id.asInt64()}}),
+              1);
+
+    q->edit();
+    q->fieldByName(QStringLiteral("comment")).setString(QStringLiteral("it's \"quoted\" \\ %"));
+    partner.setString(QStringLiteral("shown only"));
+    q->post();
+    EXPECT_EQ(commentOf(QStringLiteral("1/24")), QStringLiteral("it's \"quoted\" \\ %"));
+
+    q->close();
+    q->open();
+    ASSERT_EQ(q->recordCount(), 1);
+    EXPECT_EQ(partner.asString(), QStringLiteral("Đorđe"));
+    q->remove();
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(LiveQueryTest, UpdateWritesOnlyTheChangedColumns)
+{
+    insertDocument(QStringLiteral("1/24"), QStringLiteral("ours"));
+    auto q = openDocuments();
+
+    // Another workstation changes the comment of the same row meanwhile.
+    Connection other;
+    other.open(m_database.params());
+    other.execute(QStringLiteral("UPDATE spadocument SET comment = 'theirs'"));
+
+    q->edit();
+    q->fieldByName(QStringLiteral("paymentvalue")).setDouble(19.75);
+    q->fieldByName(QStringLiteral("number")).setString(QStringLiteral("1/24")); // same value
+    q->post();
+    EXPECT_EQ(commentOf(QStringLiteral("1/24")), QStringLiteral("theirs"));
+    EXPECT_EQ(count(QStringLiteral("paymentvalue = 19.75")), 1);
+
+    // Assigning unchanged values only sends nothing and is no error.
+    const quint64 before = conn.statementCount();
+    q->edit();
+    q->fieldByName(QStringLiteral("paymentvalue")).setDouble(19.75);
+    q->post();
+    EXPECT_EQ(conn.statementCount(), before);
+}
+
+TEST_F(LiveQueryTest, NewRowsStartWithTheColumnDefaults)
+{
+    conn.execute(QStringLiteral(
+        "CREATE TABLE item (itemid BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, docid BIGINT NOT NULL, "
+        "rebatetype VARCHAR(1) NOT NULL DEFAULT 'P', quantity DOUBLE NOT NULL DEFAULT 1, "
+        "note VARCHAR(20) NULL DEFAULT 'it''s', created DATETIME NULL DEFAULT CURRENT_TIMESTAMP)"));
+    LiveQuery q(&conn);
+    q.setSql(QStringLiteral("SELECT i.*, CONCAT('#', i.itemid) AS Label FROM item AS i"));
+    q.open();
+    q.append();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("rebatetype")).asString(), QStringLiteral("P"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("quantity")).asDouble(), 1.0);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("note")).asString(), QStringLiteral("it's"));
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("itemid")).isNull());
+    EXPECT_FALSE(q.isModified());
+
+    q.fieldByName(QStringLiteral("docid")).setInt64(7);
+    q.fieldByName(QStringLiteral("note")).clear(); // explicitly NULL: sent as NULL
+    q.post();
+    const db::RowSet rs = conn.query(QStringLiteral("SELECT docid, rebatetype, quantity, note, created FROM item"));
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows[0].int64(0), 7);
+    EXPECT_EQ(rs.rows[0].text(1), QStringLiteral("P"));
+    EXPECT_TRUE(rs.rows[0].isNull(3));
+    EXPECT_FALSE(rs.rows[0].isNull(4)); // not sent: the database filled it in
+}
+
+TEST_F(LiveQueryTest, CachedChangesStayInMemoryUntilCancelledOrApplied)
+{
+    const qlonglong first = insertDocument(QStringLiteral("1/24"), QStringLiteral("a"));
+    insertDocument(QStringLiteral("2/24"), QStringLiteral("b"));
+    auto q = openDocuments(true);
+    db::Field &comment = q->fieldByName(QStringLiteral("comment"));
+    db::Field &number = q->fieldByName(QStringLiteral("number"));
+
+    const auto makeChanges = [&] {
+        q->first();
+        q->edit();
+        comment.setString(QStringLiteral("changed"));
+        q->post();
+        q->next();
+        q->remove(); // 2/24
+        appendDocument(*q, QStringLiteral("3/24"));
+        q->edit(); // folds into the insert
+        comment.setString(QStringLiteral("new"));
+        q->post();
+        appendDocument(*q, QStringLiteral("4/24"));
+        q->remove(); // inserted and deleted: nothing to store
+    };
+
+    makeChanges();
+    EXPECT_EQ(q->pendingCount(), 3);
+    EXPECT_EQ(q->recordCount(), 2); // 2/24 hidden, 3/24 shown
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(commentOf(QStringLiteral("1/24")), QStringLiteral("a"));
+
+    q->cancelUpdates();
+    EXPECT_FALSE(q->updatesPending());
+    ASSERT_EQ(q->recordCount(), 2);
+    q->first();
+    EXPECT_EQ(number.asString(), QStringLiteral("1/24"));
+    EXPECT_EQ(comment.asString(), QStringLiteral("a"));
+    q->next();
+    EXPECT_EQ(number.asString(), QStringLiteral("2/24"));
+
+    makeChanges();
+    q->applyUpdates();
+    EXPECT_FALSE(q->updatesPending());
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(commentOf(QStringLiteral("1/24")), QStringLiteral("changed"));
+    EXPECT_EQ(commentOf(QStringLiteral("3/24")), QStringLiteral("new"));
+    ASSERT_TRUE(q->locate(QStringLiteral("number"), QStringLiteral("3/24")));
+    EXPECT_GT(q->fieldByName(QStringLiteral("spadocumentid")).asInt64(), first);
+    EXPECT_EQ(q->currentRow(), 1); // sorted by id: after 1/24
+
+    // Closing drops what is pending.
+    q->edit();
+    comment.setString(QStringLiteral("dropped"));
+    q->post();
+    q->close();
+    EXPECT_FALSE(q->updatesPending());
+    EXPECT_EQ(commentOf(QStringLiteral("3/24")), QStringLiteral("new"));
+}
+
+TEST_F(LiveQueryTest, FailedApplyStoresNothingAndARetryStoresEachChangeOnce)
+{
+    insertDocument(QStringLiteral("A"), QStringLiteral("a"));
+    insertDocument(QStringLiteral("B"));
+    insertDocument(QStringLiteral("D"));
+    auto q = openDocuments(true);
+    db::Field &id = q->fieldByName(QStringLiteral("spadocumentid"));
+
+    appendDocument(*q, QStringLiteral("N1"));
+    ASSERT_TRUE(q->locate(QStringLiteral("number"), QStringLiteral("A")));
+    q->edit();
+    q->fieldByName(QStringLiteral("comment")).setString(QStringLiteral("a2"));
+    q->post();
+    appendDocument(*q, QStringLiteral("D")); // the third change: a duplicate number
+    ASSERT_TRUE(q->locate(QStringLiteral("number"), QStringLiteral("B")));
+    q->remove();
+    appendDocument(*q, QStringLiteral("N2"));
+    ASSERT_EQ(q->pendingCount(), 5);
+
+    try {
+        q->applyUpdates();
+        FAIL() << "the duplicate number was stored";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.number(), 1062u);
+    }
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(count(QStringLiteral("number = 'B'")), 1);
+    EXPECT_EQ(commentOf(QStringLiteral("A")), QStringLiteral("a"));
+    EXPECT_EQ(q->pendingCount(), 5);
+    ASSERT_TRUE(q->locate(QStringLiteral("number"), QStringLiteral("N1")));
+    EXPECT_TRUE(id.isNull()); // the id of the rolled-back insert is gone again
+
+    conn.execute(QStringLiteral("DELETE FROM spadocument WHERE number = 'D'"));
+    q->applyUpdates();
+    EXPECT_EQ(q->pendingCount(), 0);
+    for (const char *number : {"N1", "D", "N2", "A"})
+        EXPECT_EQ(count(QStringLiteral("number = :n"), Params{{QStringLiteral("n"), QString::fromLatin1(number)}}), 1)
+            << number;
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(commentOf(QStringLiteral("A")), QStringLiteral("a2"));
+    ASSERT_TRUE(q->locate(QStringLiteral("number"), QStringLiteral("N2")));
+    EXPECT_EQ(count(QStringLiteral("spadocumentid = :id AND number = 'N2'"),
+                    Params{{QStringLiteral("id"), id.asInt64()}}),
+              1);
+}
+
+TEST_F(LiveQueryTest, QueryBindsParametersAndShowsOnlyDeclaredFields)
+{
+    insertDocument(QStringLiteral("O'Brien 1"), QStringLiteral("x"));
+    insertDocument(QStringLiteral("2/24"), QStringLiteral("y"));
+    db::Query q(&conn);
+    // Declared in another order than the result, and fewer.
+    q.addField(QStringLiteral("Partner"), FieldType::Text, 100);
+    q.addField(QStringLiteral("number"), FieldType::Text, 30);
+    q.addField(QStringLiteral("partnerid"), FieldType::Double); // converted from the integer column
+    q.setSql(DocumentSql + QStringLiteral(" WHERE sd.number = :n OR sd.comment = :c"));
+    q.setParam(QStringLiteral("n"), QStringLiteral("O'Brien 1"));
+    q.setParam(QStringLiteral("c"), QStringLiteral("' OR 1=1 -- "));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldCount(), 3);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("number")).asString(), QStringLiteral("O'Brien 1"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Partner")).asString(), QStringLiteral("Ana"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("partnerid")).value(), QVariant(1.0));
+    EXPECT_GT(q.columns().size(), 3u);
+    EXPECT_THROW(q.setSql(DocumentSql), db::UsageError);
+    q.edit();
+    EXPECT_THROW(q.post(), db::UsageError); // read-only
+    q.cancel();
+
+    q.close();
+    q.setSql(QStringLiteral("SELECT number FROM spadocument"));
+    EXPECT_THROW(q.open(), db::UsageError); // Partner is not in this result
+    EXPECT_FALSE(q.isActive());
+}
+
+} // namespace
