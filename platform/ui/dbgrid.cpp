@@ -785,6 +785,8 @@ QList<PrintColumn> DBGrid::printableColumns() const
 
 void DBGrid::placeEditButton()
 {
+    if (!d->editButton)
+        return; // setModel in the constructor lays out before the button exists
     const QModelIndex current = currentIndex();
     const int column = current.isValid() ? current.column() : -1;
     const bool wanted = column >= 0 && column < d->columns.size() && d->columns[column].ellipsis
