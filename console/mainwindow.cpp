@@ -243,6 +243,16 @@ void MainWindow::setDatabaseText(const QString &text)
     m_databaseLabel->setText(text);
 }
 
+QString MainWindow::userText() const
+{
+    return m_userLabel->text();
+}
+
+QString MainWindow::databaseText() const
+{
+    return m_databaseLabel->text();
+}
+
 void MainWindow::printActiveGrid()
 {
     const LoadedModule *current = module(m_current);

@@ -42,8 +42,11 @@ public:
     // out of the menus; call before the modules are unloaded.
     void releaseModules();
 
+    // The status line: who is logged in, and to which database.
     void setUserText(const QString &text);
     void setDatabaseText(const QString &text);
+    QString userText() const;
+    QString databaseText() const;
 
     QWidget *viewerPane() const { return m_viewerPane; }
     QWidget *navigatorPane() const { return m_navigatorPane; }

@@ -1,0 +1,179 @@
+#include "console/consolesession.h"
+
+#include "console/console.h"
+#include "console/consoleapplication.h"
+#include "console/embeddeddatabase.h"
+#include "console/errortext.h"
+#include "console/mainwindow.h"
+#include "console/moduleloader.h"
+#include "console/modules/siblingmodules.h"
+#include "console/modules/sqlscript.h"
+#include "console/securitymodule.h"
+
+#include "platform/ui/dialogs.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace console {
+
+namespace {
+
+// Shows an error from a start-up step; the console comes up regardless.
+template<class Step>
+bool guarded(Step &&step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        showError(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace
+
+ConsoleSession::ConsoleSession(ConsoleOptions options, DatabaseConfig database)
+    : m_options(std::move(options))
+    , m_database(std::move(database))
+{
+}
+
+ConsoleSession::~ConsoleSession()
+{
+    shutdown();
+}
+
+void ConsoleSession::start()
+{
+    if (!m_database.configured)
+        startDatabase();
+
+    m_security = host::makeRef<SecurityModule>(m_database.params, m_database.configured, nullptr);
+    m_siblings = std::make_unique<SiblingModules>(m_security->GetConnection());
+    m_security->setUsers(m_siblings.get());
+    m_security->setOnConnected([this] { prepareDatabase(); });
+
+    m_console = host::makeRef<Console>();
+    m_console->addModule(host::ISecurityModule::IID, m_security.get());
+    SiblingModules *siblings = m_siblings.get();
+    m_console->addModuleSource([siblings](const QUuid &iid, host::IInterface **out) {
+        return siblings->getModule(iid, out);
+    });
+    QString pdf = m_options.printPdf;
+    if (pdf.isEmpty())
+        pdf = qEnvironmentVariable("SPA_PRINT_PDF");
+    m_console->printWizard().setPdfPath(pdf);
+
+    m_loader = std::make_unique<ModuleLoader>(m_console.get());
+    m_window = std::make_unique<MainWindow>(m_console.get(), m_loader.get());
+    MainWindow *window = m_window.get();
+    m_console->setActiveGridChanged([window] { window->updateCommands(); });
+    m_siblings->setDialogParent(window);
+
+    loadModules();
+    m_window->show();
+    // Without a private server there is nothing to log in to; the snap-ins'
+    // own Login reports that when they are opened.
+    if (m_database.configured || (m_embedded && m_embedded->isStarted()))
+        guarded([this] { m_security->Login(); });
+    showStatus();
+    m_window->showModules();
+}
+
+void ConsoleSession::startDatabase()
+{
+    m_embedded = std::make_unique<EmbeddedDatabase>(m_options.dataDir);
+    m_database.params = m_embedded->connectionParams();
+    try {
+        m_embedded->start();
+        m_database.params = m_embedded->connectionParams();
+    } catch (...) {
+        const QString text = QStringLiteral("Lokalni server baze podataka nije pokrenut (%1): %2")
+                                 .arg(m_embedded->dataDir(), errorText(std::current_exception()));
+        std::fprintf(stderr, "spa-console: %s\n", text.toLocal8Bit().constData());
+        ui::dialogs().message(ui::MessageKind::Error, text, ui::Buttons::Ok);
+    }
+}
+
+void ConsoleSession::loadModules()
+{
+    if (!m_options.noModuleDirs) {
+        for (const QString &dir : ModuleLoader::defaultModuleDirs())
+            m_loader->loadDirectory(dir);
+    }
+    for (const QString &path : std::as_const(m_options.modulePaths))
+        m_loader->loadModule(path);
+    if (!m_loader->errors().isEmpty())
+        ui::dialogs().message(ui::MessageKind::Error, m_loader->errors().join(QLatin1Char('\n')),
+                              ui::Buttons::Ok);
+}
+
+// After each login: the sibling tables, every module's own tables, and on
+// the embedded default the demo data the first time.
+void ConsoleSession::prepareDatabase()
+{
+    db::Connection &connection = *m_security->GetConnection();
+    m_siblings->applySchema();
+    for (const auto &module : m_loader->modules()) {
+        if (!module->schema.isEmpty())
+            runSqlScript(connection, module->schema);
+    }
+    if (!m_database.configured)
+        m_siblings->loadDemoData();
+    showStatus();
+}
+
+void ConsoleSession::showStatus()
+{
+    if (!m_window)
+        return;
+    host::TUserDesc user;
+    if (m_security->isLoggedIn() && m_security->GetUser(user, false)) {
+        const QString name = (user.FirstName + QLatin1Char(' ') + user.LastName).trimmed();
+        m_window->setUserText(QStringLiteral("Korisnik: %1 (%2)").arg(name, m_security->loginName()));
+    } else {
+        m_window->setUserText(QStringLiteral("Korisnik: nije prijavljen"));
+    }
+    const db::ConnectionParams &params = m_security->connectionParams();
+    QString where;
+    if (!m_database.configured)
+        where = QStringLiteral("lokalni server");
+    else if (!params.host.isEmpty())
+        where = params.port ? QStringLiteral("%1:%2").arg(params.host).arg(params.port) : params.host;
+    else
+        where = params.socket;
+    m_window->setDatabaseText(QStringLiteral("Baza: %1 (%2)").arg(params.database, where));
+}
+
+void ConsoleSession::shutdown()
+{
+    if (m_window) {
+        m_window->releaseModules();
+        m_window->hide();
+    }
+    if (m_console)
+        m_console->SetActiveGrid(nullptr);
+    // The window goes first: a module window still inside a pane must die
+    // while the module's code is loaded.
+    m_window.reset();
+    m_loader.reset();
+    m_console.reset();
+    m_siblings.reset();
+    if (m_security) {
+        m_security->GetConnection()->close();
+        m_security.reset();
+    }
+    if (m_embedded) {
+        try {
+            m_embedded->stop();
+        } catch (...) {
+            std::fprintf(stderr, "spa-console: %s\n",
+                         errorText(std::current_exception()).toLocal8Bit().constData());
+        }
+        m_embedded.reset();
+    }
+}
+
+} // namespace console

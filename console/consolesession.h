@@ -1,0 +1,65 @@
+#pragma once
+
+#include "console/consoleoptions.h"
+
+#include "spa/host/interfaces.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace console {
+
+class Console;
+class EmbeddedDatabase;
+class MainWindow;
+class ModuleLoader;
+class SecurityModule;
+class SiblingModules;
+
+// One run of the console: the database (the embedded default or a configured
+// server), the security and sibling modules, the IConsole, the snap-in
+// modules and the main window, brought up in that order and taken down in
+// the reverse one.
+class ConsoleSession
+{
+public:
+    ConsoleSession(ConsoleOptions options, DatabaseConfig database);
+    ~ConsoleSession(); // shutdown()
+
+    ConsoleSession(const ConsoleSession &) = delete;
+    ConsoleSession &operator=(const ConsoleSession &) = delete;
+
+    // Starts the database, loads the modules, logs in and shows the main
+    // window. Problems are shown to the user (and written to stderr); the
+    // console comes up all the same, without a connection or without the
+    // modules that failed.
+    void start();
+    // Hides the modules' windows, unloads the modules, closes the connection
+    // and stops the private server. Safe to call twice.
+    void shutdown();
+
+    MainWindow *mainWindow() const { return m_window.get(); }
+    Console *console() const { return m_console.get(); }
+    SecurityModule *security() const { return m_security.get(); }
+    SiblingModules *siblings() const { return m_siblings.get(); }
+    ModuleLoader *loader() const { return m_loader.get(); }
+
+private:
+    void startDatabase();
+    void loadModules();
+    void login();
+    void prepareDatabase();
+    void showStatus();
+
+    ConsoleOptions m_options;
+    DatabaseConfig m_database;
+    std::unique_ptr<EmbeddedDatabase> m_embedded;
+    host::HostRef<SecurityModule> m_security;
+    std::unique_ptr<SiblingModules> m_siblings;
+    host::HostRef<Console> m_console;
+    std::unique_ptr<ModuleLoader> m_loader;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+} // namespace console

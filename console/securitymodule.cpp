@@ -1,0 +1,137 @@
+#include "console/securitymodule.h"
+
+#include "console/logindialog.h"
+#include "console/modules/siblingmodules.h"
+
+#include "platform/db/errors.h"
+#include "platform/db/privateserver.h"
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace console {
+
+namespace {
+
+// The server's answers to a wrong user name or password.
+constexpr unsigned kAccessDenied = 1045;
+constexpr unsigned kAccessDeniedNoPassword = 1698;
+
+bool isWrongLogin(const db::DatabaseError &error)
+{
+    return error.number() == kAccessDenied || error.number() == kAccessDeniedNoPassword;
+}
+
+// First and last name of the OS account (the first field of its GECOS
+// entry); the login as first name when the account has none.
+std::pair<QString, QString> namesFor(const QString &login)
+{
+    QString fullName;
+    if (login == db::PrivateServer::osUserName()) {
+        if (const passwd *account = ::getpwuid(::getuid()); account && account->pw_gecos)
+            fullName = QString::fromLocal8Bit(account->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed();
+    }
+    if (fullName.isEmpty())
+        return {login, QString()};
+    const int space = fullName.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return {fullName, QString()};
+    return {fullName.left(space), fullName.mid(space + 1).trimmed()};
+}
+
+} // namespace
+
+SecurityModule::SecurityModule(db::ConnectionParams params, bool askPassword, SiblingModules *users)
+    : m_params(std::move(params))
+    , m_askPassword(askPassword)
+    , m_users(users)
+    , m_connection(std::make_unique<db::Connection>())
+{
+    m_params.password.clear();
+}
+
+SecurityModule::~SecurityModule() = default;
+
+bool SecurityModule::isLoggedIn() const
+{
+    return m_connection->isConnected();
+}
+
+db::Connection *SecurityModule::GetConnection()
+{
+    return m_connection.get();
+}
+
+void SecurityModule::Login()
+{
+    if (m_connection->isConnected())
+        return;
+    if (!m_askPassword) {
+        // Socket authentication: errors (the server not running) go to the
+        // general error display.
+        m_connection->open(m_params);
+    } else {
+        const QString server = m_params.host.isEmpty() ? m_params.socket : m_params.host;
+        for (;;) {
+            LoginDialog dialog(m_params.user, server, QApplication::activeWindow());
+            if (ui::dialogs().execModal(dialog) != QDialog::Accepted)
+                return;
+            if (tryConnect(dialog.password()))
+                break;
+        }
+    }
+    m_currentUser.reset();
+    if (m_onConnected)
+        m_onConnected();
+}
+
+// One attempt with a password. A failure closes whatever the attempt left
+// and tells the user why, without the password.
+bool SecurityModule::tryConnect(const QString &password)
+{
+    db::ConnectionParams params = m_params;
+    params.password = password;
+    try {
+        m_connection->open(params);
+        return true;
+    } catch (const db::DatabaseError &error) {
+        m_connection->close();
+        const QString text = isWrongLogin(error)
+                                 ? QStringLiteral("Pogrešno korisničko ime ili lozinka.")
+                                 : QStringLiteral("Povezivanje sa serverom nije uspelo: %1").arg(error.text());
+        ui::dialogs().message(ui::MessageKind::Error, text, ui::Buttons::Ok);
+        return false;
+    }
+}
+
+bool SecurityModule::GetUser(host::TUserDesc &user, bool byId)
+{
+    if (!m_connection->isConnected() || !m_users)
+        return false;
+    if (byId) {
+        const std::optional<host::TUserDesc> found = m_users->userById(user.UserID);
+        if (!found)
+            return false;
+        user = *found;
+        return true;
+    }
+    user = currentUser();
+    return true;
+}
+
+host::TUserDesc SecurityModule::currentUser()
+{
+    if (!m_currentUser) {
+        m_currentUser = m_users->userByLogin(m_params.user);
+        if (!m_currentUser) {
+            const auto [first, last] = namesFor(m_params.user);
+            m_currentUser = m_users->createUser(m_params.user, first, last);
+        }
+    }
+    return *m_currentUser;
+}
+
+} // namespace console

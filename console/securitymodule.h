@@ -1,0 +1,67 @@
+#pragma once
+
+#include "spa/host/interfaces.h"
+
+#include "platform/db/connection.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace console {
+
+class SiblingModules;
+
+// The security module: the suite's one shared connection, the login and the
+// users.
+//
+// Two ways to log in:
+// - the embedded default (socket authentication on the user's private
+//   server): Login connects without asking anything;
+// - a configured server: Login asks the password through the dialog service
+//   and connects with it. A wrong password gives a message and another try;
+//   Cancel gives up and leaves the connection closed. The password lives only
+//   in the connection's parameters in memory (needed to reconnect): it is
+//   never written to settings, logs or messages.
+class SecurityModule final : public host::HostObject<host::ISecurityModule>
+{
+public:
+    // params: where to connect, without password. askPassword: a configured
+    // server. users: the users table (not owned; may be set later with
+    // setUsers, and must outlive its use).
+    SecurityModule(db::ConnectionParams params, bool askPassword, SiblingModules *users);
+
+    // Runs after each successful connect in Login (the console applies the
+    // schemas there). An error it throws reaches the caller of Login.
+    void setOnConnected(std::function<void()> handler) { m_onConnected = std::move(handler); }
+    void setUsers(SiblingModules *users) { m_users = users; }
+
+    QString loginName() const { return m_params.user; }
+    const db::ConnectionParams &connectionParams() const { return m_params; }
+    bool isLoggedIn() const;
+
+    // ISecurityModule
+    db::Connection *GetConnection() override;
+    // Does nothing when the connection is up already.
+    void Login() override;
+    // By id: the users table's row with user.UserID. Otherwise the logged-in
+    // user's row, looked up by login name and created on first use (names
+    // from the OS account for the OS user). False when not logged in or when
+    // the id is unknown.
+    bool GetUser(host::TUserDesc &user, bool byId) override;
+
+private:
+    ~SecurityModule() override;
+
+    bool tryConnect(const QString &password);
+    host::TUserDesc currentUser();
+
+    db::ConnectionParams m_params;
+    bool m_askPassword;
+    SiblingModules *m_users;
+    std::unique_ptr<db::Connection> m_connection;
+    std::function<void()> m_onConnected;
+    std::optional<host::TUserDesc> m_currentUser;
+};
+
+} // namespace console

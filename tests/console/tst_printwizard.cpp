@@ -1,0 +1,200 @@
+// The console's print wizard and its IConsole side: the request text, the
+// PDF of the active grid, and the errors for an unknown wizard or no grid.
+
+#include "console/console.h"
+#include "console/printwizard.h"
+
+#include "platform/db/dataset.h"
+#include "platform/ui/dbgrid.h"
+#include "spa/host/hosttexts.h"
+#include "tests/support/scripteddialogs.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RequestCase
+{
+    const char *text;
+    const char *title;
+    const char *header;
+};
+
+class PrintRequestParse : public testing::TestWithParam<RequestCase>
+{
+};
+
+TEST_P(PrintRequestParse, GivesTitleAndHeader)
+{
+    const RequestCase c = GetParam();
+    const console::PrintRequest request = console::parsePrintRequest(QString::fromUtf8(c.text));
+    EXPECT_EQ(request.title, QString::fromUtf8(c.title));
+    EXPECT_EQ(request.header, QString::fromUtf8(c.header));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrintRequestParse,
+    testing::Values(RequestCase{"title:Partneri;header:", "Partneri", ""},
+                    RequestCase{"title:Ana - Proizvodi - Procenat;header:Od 2024", "Ana - Proizvodi - Procenat",
+                                "Od 2024"},
+                    RequestCase{"title:A;B;header:C", "A;B", "C"},
+                    RequestCase{"header:samo zaglavlje", "", "samo zaglavlje"},
+                    RequestCase{"title:Šđčćž: izveštaj;other:x;header:", "Šđčćž: izveštaj;other:x", ""},
+                    RequestCase{"", "", ""}));
+
+ui::GridColumn column(const QString &field, const QString &title, int width, bool visible = true)
+{
+    ui::GridColumn c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.visible = visible;
+    return c;
+}
+
+// A grid over an in-memory dataset with a few rows of Serbian text.
+struct GridFixture
+{
+    explicit GridFixture(int rows)
+    {
+        data.addField("name", db::FieldType::Text, 60).setDisplayLabel("Naziv");
+        data.addField("amount", db::FieldType::Double).setDisplayFormat("0.00");
+        data.addField("hidden", db::FieldType::Text, 20);
+        data.open();
+        for (int i = 1; i <= rows; ++i) {
+            data.append();
+            data.fieldByName("name").setString(QStringLiteral("Masaža leđa %1").arg(i));
+            data.fieldByName("amount").setDouble(i * 1.5);
+            data.fieldByName("hidden").setString("skriveno");
+            data.post();
+        }
+        grid.setDataSource(&source);
+        grid.setColumns({column("name", {}, 200), column("amount", "Iznos", 90),
+                         column("hidden", {}, 50, false)});
+    }
+
+    db::MemDataset data;
+    db::DataSource source{&data};
+    ui::DBGrid grid;
+};
+
+QString pdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start("pdftotext", {"-layout", pdf, "-"});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(PrintWizard, WritesTheGridWithTitleHeaderAndPageNumbersToThePdf)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("grid.pdf");
+    GridFixture fixture(3);
+    console::PrintWizard wizard;
+    wizard.setPdfPath(pdf);
+    wizard.print(fixture.grid, "title:Stanje partnera;header:Period 2024");
+
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Stanje partnera")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Period 2024"));
+    EXPECT_TRUE(text.contains("Naziv"));
+    EXPECT_TRUE(text.contains("Iznos"));
+    EXPECT_TRUE(text.contains("Masaža leđa 1"));
+    EXPECT_TRUE(text.contains("Masaža leđa 3"));
+    EXPECT_TRUE(text.contains(QLocale().toString(4.5, 'f', 2))) << "cells as the grid shows them";
+    EXPECT_FALSE(text.contains("skriveno")) << "hidden columns are not printed";
+    EXPECT_TRUE(text.contains("Strana 1 od 1"));
+}
+
+TEST(PrintWizard, SplitsLongGridsIntoNumberedPages)
+{
+    GridFixture fixture(150);
+    const console::PrintTable table = console::tableFromGrid(fixture.grid);
+    ASSERT_EQ(table.rows.size(), 150u);
+    ASSERT_EQ(table.columns.size(), 2u);
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("long.pdf"));
+    const int pages = console::renderTable(printer, {"Dugačka lista", {}}, table);
+    EXPECT_GT(pages, 1);
+
+    const QString text = pdfText(dir.filePath("long.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Strana %1 od %1").arg(pages)));
+    EXPECT_TRUE(text.contains("Masaža leđa 150"));
+    EXPECT_EQ(text.count("Dugačka lista"), pages) << "the title is on every page";
+}
+
+TEST(Console, RunWizardPrintsTheActiveGrid)
+{
+    QTemporaryDir dir;
+    GridFixture fixture(2);
+    auto console = host::makeRef<console::Console>();
+    console->printWizard().setPdfPath(dir.filePath("active.pdf"));
+    console->SetActiveGrid(&fixture.grid);
+    EXPECT_EQ(console->GetActiveGrid(), &fixture.grid);
+    console->RunWizard(host::_CMN_PRINT_WIZ_NAME, "title:Aktivna;header:");
+    EXPECT_TRUE(pdfText(dir.filePath("active.pdf")).contains("Masaža leđa 2"));
+}
+
+TEST(Console, RunWizardReportsAnUnknownWizardAndAMissingGrid)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("none.pdf");
+    auto console = host::makeRef<console::Console>();
+    console->printWizard().setPdfPath(pdf);
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(ui::MessageKind::Error, "Nema aktivne tabele");
+    console->RunWizard(host::_CMN_PRINT_WIZ_NAME, "title:X;header:");
+
+    GridFixture fixture(1);
+    console->SetActiveGrid(&fixture.grid);
+    dialogs.expectMessage(ui::MessageKind::Error, "Čarobnjak \"Izvoz\" ne postoji");
+    console->RunWizard("Izvoz", "title:X;header:");
+    dialogs.verifyAllShown();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST(Console, ForgetsAnActiveGridThatDies)
+{
+    auto console = host::makeRef<console::Console>();
+    {
+        GridFixture fixture(1);
+        console->SetActiveGrid(&fixture.grid);
+    }
+    EXPECT_EQ(console->GetActiveGrid(), nullptr);
+}
+
+TEST(Console, GetModuleAnswersKnownIdsOnly)
+{
+    auto console = host::makeRef<console::Console>();
+    struct Partners final : host::HostObject<host::IPartnerModule>
+    {
+        bool SelectPartner(host::TPartnerDesc &) override { return false; }
+    };
+    auto partners = host::makeRef<Partners>();
+    console->addModule(host::IPartnerModule::IID, partners.get());
+
+    host::HostRef<host::IInterface> found;
+    EXPECT_TRUE(console->GetModule(host::IPartnerModule::IID, found.put()));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(host::getModule<host::IPartnerModule>(console.get()).get(), partners.get());
+
+    host::IInterface *unknown = reinterpret_cast<host::IInterface *>(0x1);
+    EXPECT_FALSE(console->GetModule(QUuid::createUuid(), &unknown));
+    EXPECT_EQ(unknown, nullptr);
+    EXPECT_FALSE(host::getModule<host::IEmployeeModule>(console.get()));
+    found.reset();
+    EXPECT_EQ(partners->refCount(), 2) << "the console and the test hold it, nothing leaked";
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The security module against the fixture server: login with a password on
+// a configured server (wrong, then right, or cancelled), socket login, and
+// the logged-in user's row.
+
+#include "console/logindialog.h"
+#include "console/modules/siblingmodules.h"
+#include "console/securitymodule.h"
+
+#include "platform/db/errors.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testdatabase.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Types a password into the login window and confirms it.
+std::function<void(QDialog &)> typePassword(const QString &password)
+{
+    return [password](QDialog &dialog) {
+        auto *field = dialog.findChild<QLineEdit *>("password");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        field->setText(password);
+        dialog.accept();
+    };
+}
+
+// A server account with a password and rights on the test's database,
+// dropped again at the end.
+class PasswordAccount
+{
+public:
+    PasswordAccount(spatest::TestDatabase &database, const QString &password)
+        : m_database(database)
+        , m_user(QStringLiteral("spa_login_%1").arg(QCoreApplication::applicationPid()))
+    {
+        db::Connection &admin = database.connection();
+        admin.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(m_user));
+        admin.execute(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '%2'").arg(m_user, password));
+        admin.execute(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'localhost'").arg(database.name(), m_user));
+    }
+    ~PasswordAccount()
+    {
+        m_database.connection().execute(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(m_user));
+    }
+
+    db::ConnectionParams params() const
+    {
+        db::ConnectionParams params = m_database.params();
+        params.user = m_user;
+        params.password.clear();
+        return params;
+    }
+    QString user() const { return m_user; }
+
+private:
+    spatest::TestDatabase &m_database;
+    QString m_user;
+};
+
+TEST(SecurityModule, AWrongPasswordGetsAnotherTryAndTheRightOneConnects)
+{
+    spatest::TestDatabase database;
+    PasswordAccount account(database, "tajna-lozinka");
+    auto security = host::makeRef<console::SecurityModule>(account.params(), true, nullptr);
+    int connectedCalls = 0;
+    security->setOnConnected([&] { ++connectedCalls; });
+
+    ScriptedDialogs dialogs;
+    dialogs.expectModal("Prijava", typePassword("pogresna"))
+        .expectMessage(ui::MessageKind::Error, "Pogrešno korisničko ime ili lozinka.")
+        .expectModal("Prijava", typePassword("tajna-lozinka"));
+    security->Login();
+    dialogs.verifyAllShown();
+
+    EXPECT_TRUE(security->isLoggedIn());
+    EXPECT_EQ(connectedCalls, 1);
+    for (const ScriptedDialogs::Shown &shown : dialogs.shown())
+        EXPECT_FALSE(shown.text.contains("pogresna")) << "no message holds the password";
+    const db::RowSet who = security->GetConnection()->query("SELECT CURRENT_USER()");
+    EXPECT_TRUE(who.rows.at(0).text(0).startsWith(account.user()));
+
+    // Logged in: a second Login asks nothing.
+    security->Login();
+    EXPECT_EQ(connectedCalls, 1);
+}
+
+TEST(SecurityModule, CancelGivesUpWithoutAConnection)
+{
+    spatest::TestDatabase database;
+    PasswordAccount account(database, "tajna");
+    auto security = host::makeRef<console::SecurityModule>(account.params(), true, nullptr);
+    bool connected = false;
+    security->setOnConnected([&] { connected = true; });
+
+    ScriptedDialogs dialogs;
+    dialogs.expectModal("Prijava", typePassword("kriva"))
+        .expectMessage(ui::MessageKind::Error, "Pogrešno")
+        .expectModal("Prijava", [](QDialog &dialog) { dialog.reject(); });
+    security->Login();
+    dialogs.verifyAllShown();
+
+    EXPECT_FALSE(security->isLoggedIn());
+    EXPECT_FALSE(connected);
+    host::TUserDesc user;
+    EXPECT_FALSE(security->GetUser(user, false)) << "nobody is logged in";
+    EXPECT_EQ(security->GetConnection()->nativeHandle(), nullptr) << "no half-open connection is left";
+}
+
+TEST(SecurityModule, SocketLoginFindsOrCreatesTheLoggedInUser)
+{
+    spatest::TestDatabase database;
+    auto security = host::makeRef<console::SecurityModule>(database.params(), false, nullptr);
+    console::SiblingModules siblings(security->GetConnection());
+    security->setUsers(&siblings);
+    security->setOnConnected([&] { siblings.applySchema(); });
+
+    ScriptedDialogs dialogs; // socket authentication asks nothing
+    security->Login();
+    ASSERT_TRUE(security->isLoggedIn());
+
+    host::TUserDesc first;
+    ASSERT_TRUE(security->GetUser(first, false));
+    EXPECT_GT(first.UserID, 0);
+    EXPECT_FALSE(first.FirstName.isEmpty());
+    const std::optional<host::TUserDesc> stored = siblings.userByLogin(database.params().user);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, first);
+
+    // The same user again, and by id; an unknown id is no user.
+    auto again = host::makeRef<console::SecurityModule>(database.params(), false, &siblings);
+    again->Login();
+    host::TUserDesc second;
+    ASSERT_TRUE(again->GetUser(second, false));
+    EXPECT_EQ(second.UserID, first.UserID);
+    host::TUserDesc byId;
+    byId.UserID = first.UserID;
+    ASSERT_TRUE(security->GetUser(byId, true));
+    EXPECT_EQ(byId, first);
+    host::TUserDesc unknown;
+    unknown.UserID = first.UserID + 1000;
+    EXPECT_FALSE(security->GetUser(unknown, true));
+    EXPECT_EQ(security->GetConnection()->query("SELECT COUNT(*) FROM users").rows.at(0).int64(0), 1);
+}
+
+} // namespace
