@@ -489,6 +489,14 @@ private:
 
 QVariant defaultValue(const QString &dataType, const QString &literal);
 
+// A statement on a connection that is not open fails like one whose server
+// went away (SQLSTATE 08003: connection does not exist).
+DatabaseError notOpen()
+{
+    return DatabaseError(CR_SERVER_GONE_ERROR, QStringLiteral("08003"),
+                         QStringLiteral("The database connection is not open"));
+}
+
 } // namespace
 
 struct Connection::Private
@@ -590,7 +598,7 @@ void Connection::Private::dropHandle()
 void Connection::Private::ensureReady()
 {
     if (!opened)
-        throw UsageError(QStringLiteral("The database connection is not open"));
+        throw notOpen();
     if (lost || !mysql)
         q->reconnect();
 }
@@ -808,7 +816,7 @@ const ConnectionParams &Connection::params() const
 void Connection::reconnect()
 {
     if (!d->opened)
-        throw UsageError(QStringLiteral("The database connection was never opened"));
+        throw notOpen();
     d->dropHandle();
     d->lost = true; // stays lost until a connection is made
     d->connectHandle();

@@ -356,9 +356,24 @@ TEST_F(ConnectionTest, MisuseIsAUsageError)
                  UsageError);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t")), 0);
     EXPECT_THROW(conn.commit(), UsageError);
+}
 
-    Connection closed;
-    EXPECT_THROW(closed.execute(QStringLiteral("SELECT 1")), UsageError);
+TEST_F(ConnectionTest, ClosedConnectionRefusesStatements)
+{
+    Connection never;
+    EXPECT_THROW(never.query(QStringLiteral("SELECT 1")), DatabaseError);
+    EXPECT_THROW(never.reconnect(), DatabaseError);
+    conn.close();
+    EXPECT_FALSE(conn.isConnected());
+    try {
+        conn.execute(QStringLiteral("SELECT 1"));
+        ADD_FAILURE() << "ran on a closed connection";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("08003"));
+    }
+    EXPECT_FALSE(conn.isConnected()); // close() is not undone by a statement
+    conn.open(m_database.params());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT 1")), 1);
 }
 
 TEST_F(ConnectionTest, WrongSocketIsError2002)
