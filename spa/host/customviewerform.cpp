@@ -62,23 +62,6 @@ void TCustomViewerForm::DBGDblClick() {}
 
 namespace {
 
-// The grid's columns; a grid that shows every field without declared
-// columns gets them declared, so that single columns can be hidden.
-QList<ui::GridColumn> declaredColumns(ui::DBGrid *grid)
-{
-    QList<ui::GridColumn> columns = grid->columns();
-    if (!columns.isEmpty() || !grid->dataset())
-        return columns;
-    const db::Dataset *dataset = grid->dataset();
-    for (int i = 0; i < dataset->fieldCount(); ++i) {
-        ui::GridColumn column;
-        column.fieldName = dataset->field(i).fieldName();
-        columns.append(column);
-    }
-    grid->setColumns(columns);
-    return columns;
-}
-
 QString columnTitle(ui::DBGrid *grid, const ui::GridColumn &column)
 {
     if (!column.title.isEmpty())
@@ -94,7 +77,7 @@ QString columnTitle(ui::DBGrid *grid, const ui::GridColumn &column)
 
 void TCustomViewerForm::ColumnsVisibilityExecute()
 {
-    const QList<ui::GridColumn> columns = declaredColumns(DBG);
+    const QList<ui::GridColumn> columns = DBG->columns();
     if (columns.isEmpty())
         return;
 
