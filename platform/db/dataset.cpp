@@ -369,12 +369,14 @@ void Dataset::setCurrentRow(int row)
         return;
     if (row < 0 || row >= int(d->view.size()))
         throw UsageError(QStringLiteral("Row %1 does not exist (%2 rows)").arg(row).arg(d->view.size()));
-    // Finishing the edit may move or drop rows: aim at the row, not the position.
-    const quint32 target = d->view[std::size_t(row)];
-    checkBrowseMode();
-    const int pos = d->viewPosition(target);
-    if (pos >= 0)
-        d->setCurrent(pos);
+    if (isEditing()) {
+        // Finishing the edit may move or drop rows: aim at the row, not the position.
+        const quint32 target = d->view[std::size_t(row)];
+        checkBrowseMode();
+        row = d->viewPosition(target);
+    }
+    if (row >= 0)
+        d->setCurrent(row);
     d->eof = d->bof = false;
 }
 
@@ -432,40 +434,57 @@ bool Dataset::bof() const
 
 namespace {
 
-bool rowMatches(const Record &row, int column, FieldType type, const QVariant &value)
+// The value locate() looks for, converted once into the field's kind.
+class Probe
 {
-    const bool wantNull = !value.isValid() || value.isNull();
-    if (row.isNull(column))
-        return wantNull;
-    if (wantNull)
-        return false;
-    switch (storageOf(type)) {
-    case Storage::Int: {
-        bool ok = false;
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-            return double(row.int64(column)) == value.toDouble();
-        const qlonglong n = value.toLongLong(&ok);
-        return ok && row.int64(column) == n;
-    }
-    case Storage::Dbl: {
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        return ok && row.dbl(column) == v;
-    }
-    case Storage::Dt: {
-        Record scratch(1);
-        try {
-            scratch.setValue(0, FieldType::DateTime, value);
-        } catch (const ConversionError &) {
-            return false;
+public:
+    Probe(FieldType type, const QVariant &value) : m_storage(storageOf(type)), m_key(1)
+    {
+        m_null = !value.isValid() || value.isNull();
+        if (m_null)
+            return;
+        if (m_storage == Storage::Int && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)) {
+            // An integer field holds a fractional number nowhere.
+            const double v = value.toDouble();
+            m_impossible = v != std::trunc(v);
         }
-        return row.packedDateTime(column) == scratch.packedDateTime(0);
+        if (m_storage == Storage::Txt) {
+            m_text = value.toString().toUtf8();
+            return;
+        }
+        try {
+            m_key.setValue(0, type, value);
+        } catch (const ConversionError &) {
+            m_impossible = true;
+        }
     }
-    case Storage::Txt:
-        break;
+
+    bool matches(const Record &row, int column) const
+    {
+        if (row.isNull(column))
+            return m_null;
+        if (m_null || m_impossible)
+            return false;
+        switch (m_storage) {
+        case Storage::Int:
+            return row.int64(column) == m_key.int64(0);
+        case Storage::Dbl:
+            return row.dbl(column) == m_key.dbl(0);
+        case Storage::Dt:
+            return row.packedDateTime(column) == m_key.packedDateTime(0);
+        case Storage::Txt:
+            break;
+        }
+        return row.utf8(column) == m_text;
     }
-    return row.text(column) == value.toString();
-}
+
+private:
+    Storage m_storage;
+    Record m_key;
+    QByteArray m_text;
+    bool m_null = false;
+    bool m_impossible = false;
+};
 
 } // namespace
 
@@ -474,8 +493,9 @@ bool Dataset::locate(const QString &fieldName, const QVariant &value)
     d->requireActive("locate");
     const Field &f = fieldByName(fieldName);
     checkBrowseMode();
+    const Probe probe(f.dataType(), value);
     for (std::size_t i = 0; i < d->view.size(); ++i) {
-        if (rowMatches(d->rows[d->view[i]], f.index(), f.dataType(), value)) {
+        if (probe.matches(d->rows[d->view[i]], f.index())) {
             d->setCurrent(int(i));
             d->eof = d->bof = false;
             return true;

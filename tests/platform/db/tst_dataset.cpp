@@ -350,7 +350,10 @@ TEST_F(Table, NavigationReportsEdges)
     EXPECT_TRUE(ds.locate(QStringLiteral("id"), 2));
     EXPECT_EQ(ds.currentRow(), 1);
     EXPECT_FALSE(ds.locate(QStringLiteral("id"), 9));
+    EXPECT_FALSE(ds.locate(QStringLiteral("id"), 1.5)); // numbers compare by value
     EXPECT_EQ(ds.currentRow(), 1);
+    EXPECT_TRUE(ds.locate(QStringLiteral("id"), 1.0));
+    EXPECT_EQ(ds.currentRow(), 0);
 }
 
 TEST_F(Table, DisabledControlsGetOneRefreshAtTheEnd)
