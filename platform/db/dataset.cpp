@@ -267,7 +267,7 @@ void Dataset::open()
     for (std::size_t i = 0; i < d->fields.size(); ++i) {
         const int c = columnOf[i];
         d->fieldColumns[i] = c >= 0 ? rs.columns[std::size_t(c)] : ColumnInfo();
-        d->fields[i]->d->computed = c >= 0 && !rs.columns[std::size_t(c)].isTableColumn();
+        d->fields[i]->d->computed = !d->inMemory && c >= 0 && !rs.columns[std::size_t(c)].isTableColumn();
     }
 
     if (identity) {

@@ -129,6 +129,8 @@ struct Dataset::Private
 
     // Subclass hook run when the dataset closes (LiveQuery drops its cache).
     std::function<void()> onClosed;
+    // Rows that come from no SQL result have no computed columns.
+    bool inMemory = false;
 
     // --- helpers
     bool controlsEnabled() const { return disableCount == 0; }

@@ -26,7 +26,10 @@ struct MemDataset::MemPrivate
 MemDataset::MemDataset(QObject *parent)
     : Dataset(parent), m(std::make_unique<MemPrivate>())
 {
+    d->inMemory = true;
 }
+
+MemDataset::~MemDataset() = default;
 
 void MemDataset::addIndex(const QString &name, const QString &fieldName, bool descending)
 {
