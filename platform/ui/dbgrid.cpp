@@ -66,6 +66,7 @@ struct DBGrid::Private : detail::PendingEdit
     QPersistentModelIndex editorIndex;
     int currentColumn = 0;
     bool syncing = false;        // the grid follows a dataset move
+    bool removingRows = false;   // the model takes out rows the dataset removed
     bool movingDataset = false;  // the grid moves the dataset
     bool applyingWidths = false;
     bool inViewKeyPress = false; // a key the grid already hooked goes on to an editor
@@ -169,6 +170,11 @@ DBGrid::DBGrid(QWidget *parent)
     d->grid = this;
     d->model = new DatasetModel(this);
     d->delegate = new DBGridDelegate(this);
+    // While rows go, the view moves its current index by itself onto rows the
+    // dataset no longer has; the dataset reports its own new row right after.
+    // Connected before setModel so that it runs before the view's handler.
+    connect(d->model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { d->removingRows = true; });
+    connect(d->model, &QAbstractItemModel::rowsRemoved, this, [this] { d->removingRows = false; });
     setModel(d->model);
     setItemDelegate(d->delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -447,7 +453,7 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     if (current.isValid())
         d->currentColumn = current.column();
     placeEditButton();
-    if (d->syncing || !current.isValid())
+    if (d->syncing || d->removingRows || !current.isValid())
         return;
     db::Dataset *ds = dataset();
     if (ds && ds->isActive() && current.row() != ds->currentRow())
