@@ -1,0 +1,574 @@
+#include "spa/forms/SpaDetailUnit.h"
+
+#include "platform/ui/action.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/dbedit.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/dbnavigator.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/panelstatusbar.h"
+#include "spa/SpaRegistration.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/host/hosttexts.h"
+#include "spa/host/interfaces.h"
+#include "spa/host/routines.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ItemStatement = QStringLiteral(
+    "SELECT sdi.*, ROUND(sdi.itemvalue * (1 + sdi.taxvalue/100),2) AS ItemTotal, "
+    "CONCAT(p.code,'') AS ProductCode, CONCAT(e.firstname,' ',e.lastname) AS EmployeeName "
+    "FROM spadocumentitem AS sdi LEFT JOIN product AS p ON sdi.productid = p.productid "
+    "LEFT JOIN employee AS e ON sdi.employeeid = e.employeeid "
+    "WHERE sdi.spadocumentid = :idspadocument");
+
+// A push button that shows an action: text and enabled state follow the
+// action, a click executes it (its enabling rule runs first). It is never a
+// default button, because Enter belongs to the window's bar-code action.
+QPushButton *actionButton(ui::Action *action, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(action->text(), parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setEnabled(action->isEnabled());
+    QObject::connect(action, &QAction::changed, button, [button, action] {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+    });
+    QObject::connect(button, &QPushButton::clicked, action, [action] { action->execute(); });
+    return button;
+}
+
+QLabel *captionFor(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    label->move(buddy->x(), buddy->y() - 16);
+    label->adjustSize();
+    return label;
+}
+
+// "#,##0.00" with the user's locale: grouping, exactly two decimals. The
+// value is rounded first so that a sum kept by differences never shows as
+// "-0,00".
+QString formatTotal(double value)
+{
+    const double rounded = host::BetterRoundTo(value, -2) + 0.0;
+    return QLocale().toString(rounded == 0 ? 0.0 : rounded, 'f', 2);
+}
+
+} // namespace
+
+TSpaDetailForm::TSpaDetailForm(QWidget *owner, OnClose onClose)
+    : host::TCustomDetailForm(owner, onClose)
+{
+    setObjectName(QStringLiteral("SpaDetailForm"));
+    setWindowTitle(QStringLiteral("Radni nalog"));
+    CreateControls();
+    CreateActions();
+    SetFocusOrder();
+    resize(856, 510);
+}
+
+TSpaDetailForm::~TSpaDetailForm()
+{
+    // A window destroyed without closing (a failed creation, a test) must
+    // still give the shared item dataset its handlers back.
+    RestoreItemHandlers();
+}
+
+// --- layout
+
+void TSpaDetailForm::CreateControls()
+{
+    auto *page = new QVBoxLayout(GeneralTS);
+    page->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Vertical, GeneralTS);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    page->addWidget(Splitter1);
+
+    CreateHeader();
+    CreateItems();
+    Splitter1->addWidget(HeaderPanel);
+    Splitter1->addWidget(ItemPanel);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({121, 386});
+}
+
+void TSpaDetailForm::CreateHeader()
+{
+    HeaderPanel = new QWidget;
+    HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
+    HeaderPanel->setMinimumHeight(121);
+    HeaderPanel->setMaximumHeight(121);
+
+    auto *doc = SpaDM->SpaDocumentDS;
+    auto edit = [this, doc](const char *name, const char *field, int x, int y, int width) {
+        auto *e = new ui::DBEdit(HeaderPanel);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(doc);
+        e->setDataField(QString::fromLatin1(field));
+        e->setGeometry(x, y, width, 21);
+        return e;
+    };
+    auto button = [this](const char *name, const QString &text, int x, int y) {
+        auto *b = new QPushButton(text, HeaderPanel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setGeometry(x, y, 21, 21);
+        return b;
+    };
+
+    NumberDBE = edit("NumberDBE", "number", 8, 24, 80);
+    FreshNumberButton = button("FreshNumberButton", QStringLiteral("..."), 90, 24);
+    FreshNumberButton->setFocusPolicy(Qt::ClickFocus);
+    DateTimeDBE = edit("DateTimeDBE", "documentdatetime", 120, 24, 120);
+    DocDateB = button("DocDateB", QStringLiteral("..."), 242, 24);
+    DocDateB->setFocusPolicy(Qt::ClickFocus);
+    PartnerDBE = edit("PartnerDBE", "Partner", 272, 24, 120);
+    PartnerDBE->setReadOnly(true);
+    PartnerDBE->setFocusPolicy(Qt::ClickFocus);
+    QPalette faced = PartnerDBE->palette();
+    faced.setColor(QPalette::Base, faced.color(QPalette::Button));
+    PartnerDBE->setPalette(faced);
+    PartnerButton = button("PartnerButton", QStringLiteral("..."), 394, 24);
+
+    CommentDBE = edit("CommentDBE", "comment", 8, 80, 264);
+    PaymentDBE = edit("PaymentDBE", "paymentvalue", 280, 80, 120);
+    QFont bold = PaymentDBE->font();
+    bold.setBold(true);
+    PaymentDBE->setFont(bold);
+    Button1 = button("Button1", QStringLiteral("<"), 402, 80);
+
+    NumberLabel = captionFor(QStringLiteral("Broj*"), NumberDBE, HeaderPanel);
+    DateTimeLabel = captionFor(QStringLiteral("Datum*"), DateTimeDBE, HeaderPanel);
+    PartnerLabel = captionFor(QStringLiteral("Partner"), PartnerDBE, HeaderPanel);
+    CommentLabel = captionFor(QStringLiteral("Komentar"), CommentDBE, HeaderPanel);
+    PaymentLabel = captionFor(QStringLiteral("Plaćanje"), PaymentDBE, HeaderPanel);
+}
+
+void TSpaDetailForm::CreateItems()
+{
+    ItemPanel = new QWidget;
+    ItemPanel->setObjectName(QStringLiteral("ItemPanel"));
+    auto *layout = new QVBoxLayout(ItemPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ItemsPanel = new QWidget(ItemPanel);
+    ItemsPanel->setObjectName(QStringLiteral("ItemsPanel"));
+    ItemsPanel->setFixedHeight(33);
+    auto *tools = new QHBoxLayout(ItemsPanel);
+    tools->setContentsMargins(4, 4, 4, 4);
+    DocumentItemDBN = new ui::DBNavigator(ItemsPanel);
+    DocumentItemDBN->setObjectName(QStringLiteral("DocumentItemDBN"));
+    DocumentItemDBN->setDataSource(SpaDM->SpaDocumentItemDS);
+    tools->addWidget(DocumentItemDBN);
+    layout->addWidget(ItemsPanel);
+
+    DocumentItemDBG = new ui::DBGrid(ItemPanel);
+    DocumentItemDBG->setObjectName(QStringLiteral("DocumentItemDBG"));
+    DocumentItemDBG->setOptions(ui::DBGrid::DefaultOptions);
+    DocumentItemDBG->setDataSource(SpaDM->SpaDocumentItemDS);
+    auto column = [](const char *field, int width, bool readOnly, bool ellipsis = false) {
+        ui::GridColumn c;
+        c.fieldName = QString::fromLatin1(field);
+        c.width = width;
+        c.readOnly = readOnly;
+        c.ellipsis = ellipsis;
+        return c;
+    };
+    ui::GridColumn rebateType = column("rebatetype", 40, false);
+    rebateType.pickList = {QStringLiteral("P"), QStringLiteral("I"), QStringLiteral("T")};
+    DocumentItemDBG->setColumns({
+        column("sort", 24, true),
+        column("ProductCode", 60, false, true),
+        column("productname", 140, false, true),
+        column("quantity", -1, false),
+        column("price", -1, true),
+        column("rebate", -1, false),
+        rebateType,
+        column("itemvalue", -1, true),
+        column("taxvalue", -1, true),
+        column("ItemTotal", 80, true),
+        column("EmployeeName", 120, true, true),
+    });
+    DocumentItemDBG->setKeyPressHandler([this](QChar &ch) { DocumentItemDBGKeyPress(ch); });
+    DocumentItemDBG->setKeyDownHandler(
+        [this](int &key, Qt::KeyboardModifiers shift) { DocumentItemDBGKeyDown(key, shift); });
+    connect(DocumentItemDBG, &ui::DBGrid::editButtonClicked, this,
+            [this] { DocumentItemDBGEditButtonClick(); });
+    layout->addWidget(DocumentItemDBG, 1);
+
+    StatusBar = new ui::PanelStatusBar(ItemPanel);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setFixedHeight(28);
+    StatusBar->setSizeGripEnabled(false);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    StatusBar->addPanel(45, right, ui::PanelStatusBar::Bevel::None);
+    StatusBar->addPanel(100);
+    StatusBar->addPanel(80, right, ui::PanelStatusBar::Bevel::None);
+    StatusBar->addPanel(100);
+    StatusBar->addPanel(180);
+    StatusBar->addPanel(50);
+    StatusBar->setPanelText(0, QStringLiteral("Ukupno:"));
+    StatusBar->setPanelText(2, QStringLiteral("Ukupno sa PDV:"));
+    layout->addWidget(StatusBar);
+}
+
+void TSpaDetailForm::CreateActions()
+{
+    DateTimeAction = ActionList->addAction(QStringLiteral("DateTimeAction"), QStringLiteral("..."));
+    DateTimeAction->setOnExecute([this] { DateTimeActionExecute(); });
+    PartnerAction = ActionList->addAction(QStringLiteral("PartnerAction"), QStringLiteral("..."));
+    PartnerAction->setOnExecute([this] { PartnerActionExecute(); });
+    PaymentAction = ActionList->addAction(QStringLiteral("PaymentAction"), QStringLiteral("<"));
+    PaymentAction->setOnExecute([this] { PaymentActionExecute(); });
+    AddItem = ActionList->addAction(QStringLiteral("AddItem"), QStringLiteral("Dodaj stavku"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    AddItem->setOnExecute([this] { AddItemExecute(); });
+    AddItemX = ActionList->addAction(QStringLiteral("AddItemX"), QStringLiteral("Dodaj stavku"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Space));
+    AddItemX->setOnExecute([this] { AddItemXExecute(); });
+    AddItemBarcode = ActionList->addAction(QStringLiteral("AddItemBarcode"), QStringLiteral("AddItemBarcode"),
+                                           QKeySequence(Qt::Key_Return));
+    // The keypad's Enter is the same key to the user.
+    AddItemBarcode->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    AddItemBarcode->setOnExecute([this] { AddItemBarcodeExecute(); });
+
+    auto bind = [](QPushButton *button, ui::Action *action) {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+        QObject::connect(action, &QAction::changed, button, [button, action] {
+            button->setText(action->text());
+            button->setEnabled(action->isEnabled());
+        });
+        QObject::connect(button, &QPushButton::clicked, action, [action] { action->execute(); });
+    };
+    bind(DocDateB, DateTimeAction);
+    bind(PartnerButton, PartnerAction);
+    bind(Button1, PaymentAction);
+    AddButton = actionButton(AddItem, QStringLiteral("AddButton"), ItemsPanel);
+    static_cast<QHBoxLayout *>(ItemsPanel->layout())->addWidget(AddButton);
+    static_cast<QHBoxLayout *>(ItemsPanel->layout())->addStretch(1);
+
+    ActionList->watchDataset(SpaDM->SpaDocumentZQ);
+    ActionList->watchDataset(SpaDM->SpaDocumentItemZQ);
+}
+
+// Items first (grid, navigator, AddButton), then the header in reading order.
+void TSpaDetailForm::SetFocusOrder()
+{
+    QList<QWidget *> chain{DocumentItemDBG};
+    for (int b = 0; b < ui::DBNavigator::ButtonCount; ++b) {
+        if (QWidget *w = DocumentItemDBN->button(ui::DBNavigator::Button(b)))
+            chain << w;
+    }
+    chain << AddButton << NumberDBE << DateTimeDBE << PartnerButton << CommentDBE << PaymentDBE << Button1;
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    DocumentItemDBG->setFocus();
+}
+
+// --- life cycle
+
+void TSpaDetailForm::FormCreate()
+{
+    SpaDM->FieldCalcAssign([this](db::Field &field) { FOnDocItemChange(field); },
+                           {SpaDM->SpaDocumentItemZQrebate, SpaDM->SpaDocumentItemZQrebatetype,
+                            SpaDM->SpaDocumentItemZQquantity});
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    FOldBeforeDelete = items->beforeDelete();
+    FOldAfterCancel = items->afterCancel();
+    FOldAfterPost = items->afterPost();
+    items->setBeforeDelete([this](db::Dataset &ds) { BeforeDeleteDocItem(ds); });
+    items->setAfterCancel([this](db::Dataset &ds) { AfterCancelDocItem(ds); });
+    items->setAfterPost([this](db::Dataset &ds) { AfterPostDocItem(ds); });
+    FHooked = true;
+
+    DocumentItemsOpen();
+
+    int userId = int(SpaDM->SpaDocumentZQuserid->asInt64());
+    QString userName;
+    SpaDM->GetPublisher(userId, userName, false);
+    StatusBar->setPanelText(4, userName);
+    ActionList->updateActions();
+}
+
+void TSpaDetailForm::RestoreItemHandlers()
+{
+    if (!FHooked || !SpaDM)
+        return;
+    FHooked = false;
+    SpaDM->FieldCalcAssign(nullptr, {SpaDM->SpaDocumentItemZQrebate, SpaDM->SpaDocumentItemZQrebatetype,
+                                     SpaDM->SpaDocumentItemZQquantity});
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    items->setBeforeDelete(FOldBeforeDelete);
+    items->setAfterCancel(FOldAfterCancel);
+    items->setAfterPost(FOldAfterPost);
+}
+
+bool TSpaDetailForm::HasPendingChanges() const
+{
+    const db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    return SpaDM->SpaDocumentZQ->isEditing() || items->isEditing() || items->updatesPending();
+}
+
+void TSpaDetailForm::FormCloseQuery(bool &canClose)
+{
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    if (!doc->isEditing())
+        return;
+    switch (ui::dialogs().message(ui::MessageKind::Confirmation, host::_CMN_SAVE_CHANGES_PROMT,
+                                  ui::Buttons::YesNoCancel)) {
+    case ui::Button::Yes:
+        // A save that fails keeps the window open with every edit in place;
+        // the error is shown here because nothing above a close may see it.
+        try {
+            if (!ui::updateRecord(doc) || !ui::updateRecord(SpaDM->SpaDocumentItemZQ)) {
+                canClose = false;
+                return;
+            }
+            SaveHeader();
+            db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+            items->checkBrowseMode();
+            if (items->updatesPending())
+                DocumentItemsApply();
+        } catch (...) {
+            canClose = false;
+            ui::reportException();
+        }
+        break;
+    case ui::Button::No:
+        doc->cancel();
+        SpaDM->SpaDocumentItemZQ->cancelUpdates();
+        break;
+    default:
+        canClose = false;
+        break;
+    }
+}
+
+void TSpaDetailForm::FormClose()
+{
+    RestoreItemHandlers();
+    // Item changes that were not saved go with the window, so that nothing
+    // of this work order lingers in the shared dataset's cache.
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    if (items->isActive())
+        items->cancelUpdates();
+    host::TCustomDetailForm::FormClose();
+}
+
+// --- saving
+
+void TSpaDetailForm::CustomApplyUpdate()
+{
+    CustomApply->setEnabled(HasPendingChanges());
+}
+
+void TSpaDetailForm::CustomApplyExecute()
+{
+    // Text still being typed (a shortcut leaves the focus where it is) is
+    // part of what the user saves; one that does not convert stops the save.
+    if (!ui::updateRecord(SpaDM->SpaDocumentZQ) || !ui::updateRecord(SpaDM->SpaDocumentItemZQ))
+        return;
+    SaveHeader();
+    DocumentItemsApply();
+}
+
+void TSpaDetailForm::SaveHeader()
+{
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    switch (doc->state()) {
+    case db::DatasetState::Edit:
+        doc->post();
+        break;
+    case db::DatasetState::Insert: {
+        doc->post();
+        // The header carries the id the database gave it from here on.
+        const qint64 id = SpaDM->GetLastInsertID();
+        if (id > 0 && SpaDM->SpaDocumentZQspadocumentid->asInt64() != id) {
+            doc->edit();
+            SpaDM->SpaDocumentZQspadocumentid->setInt64(id);
+            doc->post();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TSpaDetailForm::DocumentItemsApply()
+{
+    RecalculateTotals();
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    db::Field *docId = SpaDM->SpaDocumentItemZQspadocumentid;
+    const qint64 headerId = SpaDM->SpaDocumentZQspadocumentid->asInt64();
+    items->disableControls();
+    try {
+        items->first();
+        while (!items->eof()) {
+            if (docId->asInt64() == 0) {
+                items->edit();
+                docId->setInt64(headerId);
+                items->post();
+            }
+            items->next();
+        }
+        items->first();
+    } catch (...) {
+        items->enableControls();
+        throw;
+    }
+    items->enableControls();
+    items->applyUpdates();
+    ActionList->requestUpdate();
+}
+
+void TSpaDetailForm::CustomOKExecute()
+{
+    CustomApply->execute();
+    // OK closes only after a complete save.
+    if (HasPendingChanges())
+        return;
+    accept();
+}
+
+void TSpaDetailForm::CustomCancelExecute()
+{
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    if (doc->isEditing())
+        doc->cancel();
+    SpaDM->SpaDocumentItemZQ->cancelUpdates();
+    reject();
+}
+
+// --- header actions
+
+void TSpaDetailForm::DateTimeActionExecute()
+{
+    db::Field *when = SpaDM->SpaDocumentZQdocumentdatetime;
+    QDateTime chosen;
+    if (!host::GetDateTime(when->asDateTime(), chosen))
+        return;
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    if (doc->state() == db::DatasetState::Browse)
+        doc->edit();
+    when->setDateTime(chosen);
+}
+
+void TSpaDetailForm::PartnerActionExecute()
+{
+    auto partners = host::getModule<host::IPartnerModule>(GlobalConsole.get());
+    if (!partners) {
+        host::ShowModuleMissing(host::_CMN_MOD_PARTNER_NAME);
+        return;
+    }
+    host::TPartnerDesc partner;
+    if (!partners->SelectPartner(partner))
+        return;
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    if (doc->state() == db::DatasetState::Browse)
+        doc->edit();
+    SpaDM->SpaDocumentZQpartnerid->setInt64(partner.PartnerID);
+    SpaDM->SpaDocumentZQPartner->setString(partner.Name);
+}
+
+void TSpaDetailForm::PaymentActionExecute()
+{
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    if (doc->state() == db::DatasetState::Browse)
+        doc->edit();
+    SpaDM->SpaDocumentZQpaymentvalue->setDouble(FSumValueWithVAT);
+}
+
+// --- items and totals
+
+void TSpaDetailForm::DocumentItemsOpen()
+{
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    const qint64 id = doc->state() == db::DatasetState::Insert ? -1 : SpaDM->SpaDocumentZQspadocumentid->asInt64();
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    if (items->isActive())
+        items->close();
+    items->setSql(ItemStatement);
+    items->setParam(QStringLiteral("idspadocument"), qlonglong(id));
+    items->setSortedFields(QStringLiteral("spadocumentitemid"));
+    items->open();
+    items->first();
+    InternalDocumentItemsOpen();
+}
+
+// Sums read from the rows without moving the current row, so the grid keeps
+// its row, column and scroll position.
+void TSpaDetailForm::InternalDocumentItemsOpen()
+{
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    const int value = SpaDM->SpaDocumentItemZQitemvalue->index();
+    const int total = SpaDM->SpaDocumentItemZQItemTotal->index();
+    FSumValue = 0;
+    FSumValueWithVAT = 0;
+    for (int row = 0; row < items->recordCount(); ++row) {
+        FSumValue += items->valueAt(row, value).toDouble();
+        FSumValueWithVAT += host::BetterRoundTo(items->valueAt(row, total).toDouble(), -2);
+    }
+    RepaintTotals();
+}
+
+void TSpaDetailForm::RecalculateTotals()
+{
+    // A row being edited is finished first, as a move off it would: posted
+    // into the cache, or dropped when it is a new row nobody touched.
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    if (items->isActive())
+        items->checkBrowseMode();
+    InternalDocumentItemsOpen();
+}
+
+void TSpaDetailForm::RepaintTotals()
+{
+    StatusBar->setPanelText(1, formatTotal(FSumValue));
+    StatusBar->setPanelText(3, formatTotal(FSumValueWithVAT));
+}
+
+void TSpaDetailForm::AfterPostDocItem(db::Dataset &dataSet)
+{
+    if (FOldAfterPost)
+        FOldAfterPost(dataSet);
+    RecalculateTotals();
+}
+
+void TSpaDetailForm::AfterCancelDocItem(db::Dataset &dataSet)
+{
+    if (FOldAfterCancel)
+        FOldAfterCancel(dataSet);
+    RecalculateTotals();
+}
+
+void TSpaDetailForm::BeforeDeleteDocItem(db::Dataset &dataSet)
+{
+    // The data module's step may stop the delete by throwing; the sums then
+    // stay as they are.
+    if (FOldBeforeDelete)
+        FOldBeforeDelete(dataSet);
+    FSumValue -= SpaDM->SpaDocumentItemZQitemvalue->asDouble();
+    FSumValueWithVAT -= host::BetterRoundTo(SpaDM->SpaDocumentItemZQItemTotal->asDouble(), -2);
+    RepaintTotals();
+}

@@ -1,0 +1,466 @@
+// The work-order editor: its window, saving, cancelling, closing, the header
+// actions and the running totals.
+
+#include "tst_detail_fixture.h"
+
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbnavigator.h"
+#include "spa/host/customdm.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QString ListStatement = QStringLiteral("SELECT COUNT(*) FROM spadocument");
+
+TEST_F(DetailTest, WindowShowsTheHeaderControlsTheItemColumnsAndTheTotalsPanels)
+{
+    newWorkOrder();
+    openEditor();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Radni nalog"));
+    EXPECT_EQ(form->size(), QSize(856, 510));
+    EXPECT_EQ(form->HeaderPanel->height(), 121);
+    EXPECT_TRUE(form->PartnerDBE->isReadOnly());
+    EXPECT_FALSE(form->PartnerDBE->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(form->PaymentDBE->font().bold());
+
+    struct Column
+    {
+        const char *field;
+        const char *title;
+        int width; // -1: not fixed by the window
+        bool readOnly;
+        bool ellipsis;
+    };
+    const Column expected[] = {
+        {"sort", "R.b.", 24, true, false},
+        {"ProductCode", "Kod", 60, false, true},
+        {"productname", "Proizvod", 140, false, true},
+        {"quantity", "Količina", -1, false, false},
+        {"price", "Cena", -1, true, false},
+        {"rebate", "Rabat", -1, false, false},
+        {"rebatetype", "TR", 40, false, false},
+        {"itemvalue", "Vrednost", -1, true, false},
+        {"taxvalue", "Porez", -1, true, false},
+        {"ItemTotal", "Vred.+PDV", 80, true, false},
+        {"EmployeeName", "Zaposleni", 120, true, true},
+    };
+    const QList<ui::GridColumn> columns = form->DocumentItemDBG->columns();
+    ASSERT_EQ(columns.size(), int(std::size(expected)));
+    ui::DatasetModel *model = form->DocumentItemDBG->datasetModel();
+    for (int c = 0; c < columns.size(); ++c) {
+        SCOPED_TRACE(expected[c].field);
+        EXPECT_EQ(columns[c].fieldName, QString::fromLatin1(expected[c].field));
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(expected[c].title));
+        if (expected[c].width > 0)
+            EXPECT_EQ(form->DocumentItemDBG->columnWidth(c), expected[c].width);
+        EXPECT_EQ(columns[c].readOnly, expected[c].readOnly);
+        EXPECT_EQ(columns[c].ellipsis, expected[c].ellipsis);
+    }
+    EXPECT_EQ(columns[6].pickList, QStringList({"P", "I", "T"}));
+
+    ASSERT_EQ(form->StatusBar->panelCount(), 6);
+    const int widths[] = {45, 100, 80, 100, 180, 50};
+    for (int p = 0; p < 6; ++p)
+        EXPECT_EQ(form->StatusBar->panel(p)->width(), widths[p]) << "panel " << p;
+    EXPECT_EQ(panel(0), QStringLiteral("Ukupno:"));
+    EXPECT_EQ(panel(2), QStringLiteral("Ukupno sa PDV:"));
+
+    EXPECT_EQ(form->AddItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    EXPECT_EQ(form->AddItemX->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Space));
+    EXPECT_EQ(form->AddItemBarcode->shortcut(), QKeySequence(Qt::Key_Return));
+    EXPECT_EQ(form->AddButton->text(), QStringLiteral("Dodaj stavku"));
+}
+
+TEST_F(DetailTest, NewWorkOrderShowsNoItemsZeroTotalsAndTheCreatingUser)
+{
+    newWorkOrder();
+    openEditor();
+    EXPECT_EQ(items()->recordCount(), 0);
+    EXPECT_EQ(form->DocumentItemDBG->model()->rowCount(), 0);
+    EXPECT_EQ(panel(1), money(0));
+    EXPECT_EQ(panel(3), money(0));
+    EXPECT_EQ(panel(4), QStringLiteral("Ana Anić"));
+    EXPECT_TRUE(applyEnabled()); // the header is a new row
+}
+
+TEST_F(DetailTest, ExistingWorkOrderShowsItsItemsTotalsAndTheUserWhoCreatedIt)
+{
+    fx.console().security->addUser({7, QStringLiteral("Mira"), QStringLiteral("Mirić")});
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    fx.connection().execute(QStringLiteral("UPDATE spadocument SET userid = 7"));
+    const qint64 a = fx.addProduct(QStringLiteral("A"), {}, QStringLiteral("Masaža"), 1000, 20);
+    fx.addItem(id, a, 1000, 20, 0, 0, 1);
+    fx.addItem(id, a, 234.5, 20, 0, 0, 2);
+    existingWorkOrder(id);
+    openEditor();
+    EXPECT_EQ(items()->recordCount(), 2);
+    EXPECT_EQ(panel(1), money(1234.5));
+    EXPECT_EQ(panel(3), money(1481.4)); // 1200 + 281.40
+    EXPECT_EQ(panel(4), QStringLiteral("Mira Mirić"));
+    EXPECT_FALSE(applyEnabled());
+}
+
+TEST_F(DetailTest, TotalsUseThousandsGroupingOfTheUsersLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+    newWorkOrder();
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Paket"), 1234.5, 0));
+    EXPECT_EQ(panel(1), QStringLiteral("1.234,50"));
+    EXPECT_EQ(panel(3), QStringLiteral("1.234,50"));
+}
+
+TEST_F(DetailTest, ApplyOnNewWorkOrderStoresHeaderAndItemsUnderItsIdThenDisablesApply)
+{
+    newWorkOrder();
+    const QString number = docField("number").asString();
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 12.5, 20));
+    form->AddDocumentItem(product(QStringLiteral("B"), QStringLiteral("Sauna"), 7.25, 20));
+    ASSERT_TRUE(applyEnabled());
+
+    form->CustomApply->execute();
+
+    const qint64 id = docField("spadocumentid").asInt64();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(fx.scalar(QStringLiteral("SELECT number FROM spadocument WHERE spadocumentid = :id"), {{"id", id}})
+                  .toString(),
+              number);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem WHERE spadocumentid = :id"), {{"id", id}}),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem")), 2);
+    EXPECT_EQ(doc()->state(), db::DatasetState::Browse);
+    EXPECT_FALSE(items()->updatesPending());
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(DetailTest, OkWithNothingChangedOnlyCloses)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    fx.addItem(id, fx.addProduct(QStringLiteral("A"), {}, QStringLiteral("Masaža"), 10, 20), 10, 20);
+    existingWorkOrder(id);
+    openEditor();
+    const quint64 statements = fx.connection().statementCount();
+
+    form->CustomOK->execute();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(fx.connection().statementCount(), statements);
+}
+
+TEST_F(DetailTest, CancelOnNewWorkOrderRemovesItsRowAndStoresNothing)
+{
+    fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    newWorkOrder();
+    ASSERT_EQ(doc()->recordCount(), 2);
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+    docField("comment").setString(QStringLiteral("novi"));
+
+    form->CustomCancel->execute();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(doc()->state(), db::DatasetState::Browse);
+    EXPECT_EQ(doc()->recordCount(), 1);
+    EXPECT_EQ(count(ListStatement), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem")), 0);
+}
+
+TEST_F(DetailTest, CancelOnExistingWorkOrderRestoresTheHeaderAndForgetsItemChanges)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)), 0, 0,
+                                      QStringLiteral("stari"));
+    const qint64 a = fx.addProduct(QStringLiteral("A"), {}, QStringLiteral("Masaža"), 10, 20);
+    fx.addItem(id, a, 10, 20, 0, 0, 1);
+    fx.addItem(id, a, 20, 20, 0, 0, 2);
+    existingWorkOrder(id);
+    openEditor();
+    doc()->edit();
+    docField("comment").setString(QStringLiteral("novi"));
+    items()->first();
+    items()->remove();
+    form->AddDocumentItem(product(QStringLiteral("B"), QStringLiteral("Sauna"), 5, 0));
+
+    form->CustomCancel->execute();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(docField("comment").asString(), QStringLiteral("stari"));
+    EXPECT_EQ(fx.scalar(QStringLiteral("SELECT comment FROM spadocument")).toString(), QStringLiteral("stari"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem")), 2);
+    EXPECT_FALSE(items()->updatesPending());
+}
+
+// The close box after typing a new comment (and adding an item), by the
+// answer to "save the changes?".
+class DetailCloseBoxTest : public DetailTest, public testing::WithParamInterface<ui::Button>
+{
+};
+
+TEST_P(DetailCloseBoxTest, AsksAndDoesWhatTheAnswerSays)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)), 0, 0,
+                                      QStringLiteral("stari"));
+    existingWorkOrder(id);
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+    form->CommentDBE->setFocus();
+    form->CommentDBE->selectAll();
+    QTest::keyClicks(form->CommentDBE, QStringLiteral("novi"));
+    ASSERT_EQ(doc()->state(), db::DatasetState::Edit);
+    dialogs.expectMessage(ui::MessageKind::Confirmation, QStringLiteral("Sačuvati izmene?"), GetParam());
+
+    form->close();
+
+    const QString stored = fx.scalar(QStringLiteral("SELECT comment FROM spadocument")).toString();
+    const qint64 storedItems = count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem"));
+    switch (GetParam()) {
+    case ui::Button::Cancel:
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(doc()->state(), db::DatasetState::Edit);
+        EXPECT_EQ(form->CommentDBE->text(), QStringLiteral("novi"));
+        EXPECT_TRUE(items()->updatesPending());
+        EXPECT_EQ(stored, QStringLiteral("stari"));
+        break;
+    case ui::Button::No:
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(doc()->state(), db::DatasetState::Browse);
+        EXPECT_EQ(docField("comment").asString(), QStringLiteral("stari"));
+        EXPECT_EQ(stored, QStringLiteral("stari"));
+        EXPECT_EQ(storedItems, 0);
+        break;
+    default:
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(doc()->state(), db::DatasetState::Browse);
+        EXPECT_EQ(stored, QStringLiteral("novi"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem WHERE spadocumentid = :id"),
+                        {{"id", id}}),
+                  1);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DetailCloseBoxTest,
+                         testing::Values(ui::Button::Cancel, ui::Button::No, ui::Button::Yes),
+                         [](const testing::TestParamInfo<ui::Button> &info) {
+                             switch (info.param) {
+                             case ui::Button::Cancel:
+                                 return std::string("Cancel");
+                             case ui::Button::No:
+                                 return std::string("No");
+                             default:
+                                 return std::string("Yes");
+                             }
+                         });
+
+TEST_F(DetailTest, CloseBoxAfterOnlyAddingAnItemClosesAtOnceWithoutSavingIt)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    existingWorkOrder(id);
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+
+    form->close(); // no question: the scripted dialogs fail on any
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem")), 0);
+    EXPECT_FALSE(items()->updatesPending());
+}
+
+TEST_F(DetailTest, PaymentTakesTheTotalWithTaxShownInTheStatusBar)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)), 0, 99);
+    existingWorkOrder(id);
+    openEditor();
+
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(doc()->state(), db::DatasetState::Edit);
+    EXPECT_EQ(docField("paymentvalue").asDouble(), 0);
+
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 12.5, 0));
+    form->AddDocumentItem(product(QStringLiteral("B"), QStringLiteral("Sauna"), 7.25, 0));
+    form->PaymentAction->execute();
+    EXPECT_DOUBLE_EQ(docField("paymentvalue").asDouble(), 19.75);
+    EXPECT_EQ(panel(3), money(19.75));
+}
+
+TEST_F(DetailTest, DateTimeButtonStoresTheChosenMomentAndCancelChangesNothing)
+{
+    const QDateTime stored(QDate(2024, 3, 1), QTime(10, 0));
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), stored);
+    existingWorkOrder(id);
+    openEditor();
+
+    dialogs.expectDateTimeCancel();
+    QTest::mouseClick(form->DocDateB, Qt::LeftButton);
+    EXPECT_EQ(doc()->state(), db::DatasetState::Browse);
+    EXPECT_EQ(docField("documentdatetime").asDateTime(), stored);
+
+    const QDateTime chosen(QDate(2024, 3, 2), QTime(11, 30));
+    dialogs.expectDateTime(chosen);
+    form->DateTimeAction->execute();
+    EXPECT_EQ(doc()->state(), db::DatasetState::Edit);
+    EXPECT_EQ(docField("documentdatetime").asDateTime(), chosen);
+    ASSERT_GE(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown().front().startDateTime, stored);
+}
+
+TEST_F(DetailTest, PartnerButtonSetsThePartnerOnlyWhenTheModuleIsThereAndOneIsChosen)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    existingWorkOrder(id);
+    openEditor();
+
+    fx.console().partner->installed = false;
+    dialogs.expectMessage(ui::MessageKind::Error, QStringLiteral("Modul \"Partneri\" nije dostupan."));
+    QTest::mouseClick(form->PartnerButton, Qt::LeftButton);
+    EXPECT_EQ(doc()->state(), db::DatasetState::Browse);
+    EXPECT_TRUE(docField("partnerid").isNull());
+
+    fx.console().partner->installed = true;
+    fx.console().partner->willCancel();
+    form->PartnerAction->execute();
+    EXPECT_EQ(fx.console().partner->selectCalls, 1);
+    EXPECT_EQ(doc()->state(), db::DatasetState::Browse);
+    EXPECT_TRUE(docField("partnerid").isNull());
+
+    const qint64 partnerId = fx.addPartner(QStringLiteral("Mika Mikić"));
+    fx.console().partner->willSelect({QStringLiteral("Mika Mikić"), int(partnerId)});
+    form->PartnerAction->execute();
+    EXPECT_EQ(doc()->state(), db::DatasetState::Edit);
+    EXPECT_EQ(docField("partnerid").asInt64(), partnerId);
+    EXPECT_EQ(form->PartnerDBE->text(), QStringLiteral("Mika Mikić"));
+}
+
+TEST_F(DetailTest, DeletingAnItemLowersBothSumsAndRenumbersTheRest)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    const qint64 a = fx.addProduct(QStringLiteral("A"), {}, QStringLiteral("Masaža"), 10, 20);
+    fx.addItem(id, a, 10, 20, 0, 0, 1);
+    fx.addItem(id, a, 5, 0, 0, 0, 2);
+    existingWorkOrder(id);
+    openEditor();
+    ASSERT_EQ(panel(1), money(15));
+    ASSERT_EQ(panel(3), money(17));
+    items()->first();
+
+    form->DocumentItemDBN->clickButton(ui::DBNavigator::Delete);
+
+    EXPECT_EQ(items()->recordCount(), 1);
+    EXPECT_EQ(form->SumValue(), 5);
+    EXPECT_EQ(form->SumValueWithVAT(), 5);
+    EXPECT_EQ(panel(1), money(5));
+    EXPECT_EQ(panel(3), money(5));
+    EXPECT_EQ(itemField("sort").asInt(), 1);
+    EXPECT_TRUE(items()->updatesPending());
+}
+
+TEST_F(DetailTest, DeleteStoppedByTheDataModuleLeavesTheSums)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    const qint64 a = fx.addProduct(QStringLiteral("A"), {}, QStringLiteral("Masaža"), 10, 20);
+    fx.addItem(id, a, 10, 20, 0, 0, 1);
+    fx.addItem(id, a, 5, 0, 0, 0, 2);
+    // The data module's before-delete step refuses (as a locked item would).
+    items()->setBeforeDelete([](db::Dataset &) { throw db::SilentAbort(); });
+    existingWorkOrder(id);
+    openEditor();
+    items()->first();
+
+    form->DocumentItemDBN->clickButton(ui::DBNavigator::Delete);
+
+    EXPECT_EQ(items()->recordCount(), 2);
+    EXPECT_EQ(panel(1), money(15));
+    EXPECT_EQ(panel(3), money(17));
+}
+
+TEST_F(DetailTest, DuplicateNumberIsRefusedAndTheWindowKeepsEveryEdit)
+{
+    fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    newWorkOrder();
+    openEditor();
+    form->NumberDBE->setFocus();
+    form->NumberDBE->selectAll();
+    QTest::keyClicks(form->NumberDBE, QStringLiteral("1/24"));
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+
+    EXPECT_THROW(form->CustomOK->execute(), host::ValidationError);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(doc()->state(), db::DatasetState::Insert);
+    EXPECT_EQ(docField("number").asString(), QStringLiteral("1/24"));
+    EXPECT_EQ(items()->recordCount(), 1);
+    EXPECT_TRUE(items()->updatesPending());
+
+    // The close box's Yes meets the same refusal: shown, and the window stays.
+    dialogs.expectMessage(ui::MessageKind::Confirmation, QStringLiteral("Sačuvati izmene?"), ui::Button::Yes);
+    dialogs.expectMessage(ui::MessageKind::Error, QStringLiteral("Broj"));
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(doc()->state(), db::DatasetState::Insert);
+    EXPECT_TRUE(items()->updatesPending());
+    EXPECT_EQ(count(ListStatement), 1);
+
+    form->NumberDBE->setFocus();
+    form->NumberDBE->selectAll();
+    QTest::keyClicks(form->NumberDBE, QStringLiteral("2/24"));
+    form->CustomOK->execute();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem AS i JOIN spadocument AS d ON "
+                                   "i.spadocumentid = d.spadocumentid WHERE d.number = '2/24'")),
+              1);
+}
+
+// A failed item apply keeps every item pending; once the cause is gone the
+// next Apply stores each item exactly once.
+TEST_F(DetailTest, ItemApplyThatFailsKeepsTheItemsForTheNextApply)
+{
+    newWorkOrder();
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+    form->AddDocumentItem(product(QStringLiteral("B"), QStringLiteral("Sauna"), 20, 20));
+    db::Connection other;
+    other.open(fx.params());
+    other.execute(QStringLiteral("RENAME TABLE spadocumentitem TO spadocumentitem_away"));
+
+    EXPECT_THROW(form->CustomApply->execute(), db::DatabaseError);
+    EXPECT_EQ(count(ListStatement), 1); // the header is stored
+    EXPECT_EQ(doc()->state(), db::DatasetState::Browse);
+    EXPECT_TRUE(items()->updatesPending());
+    EXPECT_EQ(items()->recordCount(), 2);
+    EXPECT_TRUE(applyEnabled());
+
+    other.execute(QStringLiteral("RENAME TABLE spadocumentitem_away TO spadocumentitem"));
+    form->CustomOK->execute();
+    EXPECT_FALSE(form->isVisible());
+    const qint64 id = docField("spadocumentid").asInt64();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem WHERE spadocumentid = :id"), {{"id", id}}),
+              2);
+}
+
+TEST_F(DetailTest, ItemApplyOnALostConnectionKeepsTheItemsForTheNextApply)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    existingWorkOrder(id);
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+    const qint64 connectionId = fx.scalar(QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
+    db::Connection other;
+    other.open(fx.params());
+    other.execute(QStringLiteral("KILL CONNECTION %1").arg(connectionId));
+
+    EXPECT_THROW(form->CustomApply->execute(), db::DatabaseError);
+    EXPECT_TRUE(items()->updatesPending());
+    EXPECT_TRUE(applyEnabled());
+
+    form->CustomApply->execute();
+    EXPECT_FALSE(items()->updatesPending());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem WHERE spadocumentid = :id"), {{"id", id}}),
+              1);
+}
+
+} // namespace
