@@ -701,29 +701,35 @@ bool Dataset::controlsDisabled() const
 
 // --- sort
 
-void Dataset::setSortedFields(const QString &spec)
+void Dataset::Private::applySort(std::vector<SortTerm> terms)
 {
-    std::vector<SortTerm> terms = parseSortText(spec);
-    if (isActive())
-        checkBrowseMode();
-    std::swap(d->sortTerms, terms);
+    if (state != DatasetState::Inactive)
+        q->checkBrowseMode();
+    std::swap(sortTerms, terms);
     try {
-        if (isActive() || d->declaredFields)
-            d->resolveSort();
+        if (state != DatasetState::Inactive || declaredFields)
+            resolveSort();
     } catch (...) {
-        std::swap(d->sortTerms, terms);
+        std::swap(sortTerms, terms);
         throw;
     }
-    d->sortText = spec;
-    if (!isActive())
+    if (state == DatasetState::Inactive)
         return;
-    const qint64 slot = d->current >= 0 ? qint64(d->view[std::size_t(d->current)]) : -1;
-    d->rebuildView();
-    d->current = slot >= 0 ? d->viewPosition(quint32(slot)) : (d->view.empty() ? -1 : 0);
-    if (d->controlsEnabled()) {
-        emit layoutReset();
-        emit currentRowChanged(d->current);
+    const qint64 slot = current >= 0 ? qint64(view[std::size_t(current)]) : -1;
+    rebuildView();
+    current = slot >= 0 ? viewPosition(quint32(slot)) : (view.empty() ? -1 : 0);
+    if (controlsEnabled()) {
+        emit q->layoutReset();
+        emit q->currentRowChanged(current);
     }
+}
+
+void Dataset::setSortedFields(const QString &spec)
+{
+    d->applySort(parseSortText(spec));
+    d->sortText = spec;
+    if (d->onSortedFieldsSet)
+        d->onSortedFieldsSet();
 }
 
 QString Dataset::sortedFields() const

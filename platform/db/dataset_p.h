@@ -129,6 +129,8 @@ struct Dataset::Private
 
     // Subclass hook run when the dataset closes (LiveQuery drops its cache).
     std::function<void()> onClosed;
+    // Run after setSortedFields (an in-memory dataset's index gives way).
+    std::function<void()> onSortedFieldsSet;
     // Rows that come from no SQL result have no computed columns.
     bool inMemory = false;
 
@@ -151,6 +153,7 @@ struct Dataset::Private
     void clearRows();
 
     // Sorting
+    void applySort(std::vector<SortTerm> terms); // the order in force, re-sorting an open view
     void resolveSort();                         // sortTerms -> sortKeys
     void sortView();                            // whole view by sortKeys
     bool rowLess(quint32 a, quint32 b) const;   // storage indexes

@@ -27,6 +27,7 @@ MemDataset::MemDataset(QObject *parent)
     : Dataset(parent), m(std::make_unique<MemPrivate>())
 {
     d->inMemory = true;
+    d->onSortedFieldsSet = [this] { m->indexName.clear(); };
 }
 
 MemDataset::~MemDataset() = default;
@@ -54,18 +55,21 @@ QString MemDataset::indexName() const
     return m->indexName;
 }
 
-// The index in force is the dataset's sort.
+// The index in force orders the rows the way a sort would; it and
+// setSortedFields() replace each other.
 void MemDataset::setIndexName(const QString &name)
 {
     if (name.isEmpty()) {
-        setSortedFields(QString());
+        if (!m->indexName.isEmpty())
+            d->applySort({});
         m->indexName.clear();
         return;
     }
     const MemPrivate::Index *index = m->find(name);
     if (!index)
         throw UsageError(QStringLiteral("Index %1 does not exist").arg(name));
-    setSortedFields(index->fieldName + (index->descending ? QStringLiteral(" DESC") : QString()));
+    d->applySort({SortTerm{index->fieldName, index->descending}});
+    d->sortText.clear();
     m->indexName = index->name;
 }
 

@@ -505,6 +505,12 @@ TEST(MemDataset, NamedIndexesSortAscendingAndDescending)
     ds.post();
     EXPECT_EQ(names(), (QStringList{"Zvezdana", "Zoran", "Marko", "Đorđe"}));
 
+    // An index and a sort replace each other.
+    EXPECT_EQ(ds.sortedFields(), QString());
+    ds.setSortedFields(QStringLiteral("SumBalance"));
+    EXPECT_EQ(ds.indexName(), QString());
+    EXPECT_EQ(names(), (QStringList{"Zvezdana", "Đorđe", "Zoran", "Marko"}));
+
     ds.emptyDataSet();
     EXPECT_TRUE(ds.isActive());
     EXPECT_EQ(ds.recordCount(), 0);
