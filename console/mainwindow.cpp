@@ -95,8 +95,10 @@ void MainWindow::createPanes()
     m_emptyViewer->setAlignment(Qt::AlignCenter);
     m_viewerPane->layout()->addWidget(m_emptyViewer);
 
-    left->setStretchFactor(0, 1);
-    left->setStretchFactor(1, 3);
+    // The module list needs a few lines; the navigator gets the rest.
+    left->setStretchFactor(0, 0);
+    left->setStretchFactor(1, 1);
+    left->setSizes({150, 550});
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 4);
     split->setSizes({260, 840});

@@ -1,0 +1,95 @@
+// Command line and settings: which database the console works on.
+
+#include "console/consoleoptions.h"
+
+#include "platform/db/privateserver.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ConfigCase
+{
+    const char *name;
+    QStringList arguments;                  // after the program name
+    QList<QPair<QString, QString>> settings; // "database/..." keys
+    bool configured;
+    const char *host;
+    unsigned port;
+    const char *socket;
+    const char *user; // nullptr: the OS user
+    const char *database;
+};
+
+class DatabaseConfigFrom : public testing::TestWithParam<ConfigCase>
+{
+};
+
+TEST_P(DatabaseConfigFrom, OptionsOverSettings)
+{
+    const ConfigCase c = GetParam();
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("console.conf"), QSettings::IniFormat);
+    for (const auto &[key, value] : c.settings)
+        settings.setValue(key, value);
+
+    const console::ParsedCommandLine parsed
+        = console::parseCommandLine(QStringList{"spa-console"} + c.arguments);
+    ASSERT_TRUE(parsed.options) << parsed.message.toStdString();
+    const console::DatabaseConfig config = console::databaseConfig(*parsed.options, settings);
+    EXPECT_EQ(config.configured, c.configured);
+    EXPECT_EQ(config.params.host, c.host);
+    EXPECT_EQ(config.params.port, c.port);
+    EXPECT_EQ(config.params.socket, c.socket);
+    EXPECT_EQ(config.params.user, c.user ? QString(c.user) : db::PrivateServer::osUserName());
+    EXPECT_EQ(config.params.database, c.database);
+    EXPECT_TRUE(config.params.password.isEmpty()) << "a password is never read from settings";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseConfigFrom,
+    testing::Values(
+        ConfigCase{"EmbeddedDefault", {}, {}, false, "", 0, "", nullptr, "spa"},
+        ConfigCase{"Settings",
+                   {},
+                   {{"database/host", "db.local"}, {"database/port", "3307"}, {"database/user", "recepcija"},
+                    {"database/name", "spa_centar"}, {"database/password", "tajna"}},
+                   true, "db.local", 3307, "", "recepcija", "spa_centar"},
+        ConfigCase{"OptionsWin",
+                   {"--host", "10.0.0.5", "--port", "3308", "--user", "ana", "--database", "drugi"},
+                   {{"database/host", "db.local"}, {"database/port", "3307"}, {"database/user", "recepcija"}},
+                   true, "10.0.0.5", 3308, "", "ana", "drugi"},
+        ConfigCase{"SocketOnly", {"--socket", "/run/mysqld/mysqld.sock"}, {}, true, "", 0,
+                   "/run/mysqld/mysqld.sock", nullptr, "spa"},
+        ConfigCase{"UserAloneIsNoServer", {"--user", "ana"}, {}, false, "", 0, "", "ana", "spa"}),
+    [](const testing::TestParamInfo<ConfigCase> &info) { return std::string(info.param.name); });
+
+TEST(CommandLine, ReadsModulesAndRefusesBadInput)
+{
+    const console::ParsedCommandLine parsed = console::parseCommandLine(
+        {"spa-console", "--module", "/a/liba.so", "--module", "/b/libb.so", "--datadir", "/tmp/d",
+         "--print-pdf", "/tmp/p.pdf", "--no-module-dirs"});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(parsed.options->modulePaths, QStringList({"/a/liba.so", "/b/libb.so"}));
+    EXPECT_EQ(parsed.options->dataDir, "/tmp/d");
+    EXPECT_EQ(parsed.options->printPdf, "/tmp/p.pdf");
+    EXPECT_TRUE(parsed.options->noModuleDirs);
+
+    for (const QStringList &bad : {QStringList{"spa-console", "--port", "abc"},
+                                   QStringList{"spa-console", "--port", "70000"},
+                                   QStringList{"spa-console", "--bogus"},
+                                   QStringList{"spa-console", "extra"}}) {
+        const console::ParsedCommandLine result = console::parseCommandLine(bad);
+        EXPECT_FALSE(result.options) << bad.join(' ').toStdString();
+        EXPECT_FALSE(result.message.isEmpty());
+        EXPECT_FALSE(result.help);
+    }
+    const console::ParsedCommandLine help = console::parseCommandLine({"spa-console", "--help"});
+    EXPECT_TRUE(help.help);
+    EXPECT_TRUE(help.message.contains("--module"));
+}
+
+} // namespace
