@@ -40,6 +40,7 @@ public:
                       const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
 
     bool lastCommitOk = true;
 
@@ -111,6 +112,7 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     }
     m_grid->d->editor = editor;
     m_grid->d->editorIndex = index;
+    m_grid->placeEditButton();
     return editor;
 }
 
@@ -148,6 +150,17 @@ void DBGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionVie
         r.setRight(r.right() - std::min(EditButtonWidth, r.width() / 2));
         editor->setGeometry(r);
     }
+}
+
+// Every way an editor goes (closed, its row removed, a reset) ends here.
+void DBGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (m_grid->d->editor == editor) {
+        m_grid->d->editor = nullptr;
+        m_grid->d->editorLine = nullptr;
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
+    m_grid->placeEditButton();
 }
 
 bool DBGridDelegate::eventFilter(QObject *object, QEvent *event)
@@ -798,6 +811,7 @@ void DBGrid::placeEditButton()
     const bool wanted = column >= 0 && column < d->columns.size() && d->columns[column].ellipsis
         && !isColumnHidden(column);
     if (!wanted) {
+        d->editButton->setFocusProxy(nullptr);
         d->editButton->hide();
         return;
     }
@@ -808,6 +822,9 @@ void DBGrid::placeEditButton()
     }
     const int w = std::min(EditButtonWidth, cell.width() / 2);
     d->editButton->setGeometry(cell.right() - w + 1, cell.top(), w, cell.height());
+    // A click on the button would hand the focus to the grid and so close
+    // an open editor; with the editor as its focus proxy the focus stays.
+    d->editButton->setFocusProxy(d->editor);
     d->editButton->show();
     d->editButton->raise();
 }

@@ -1,0 +1,381 @@
+#include "uitesthelpers.h"
+
+#include "tests/support/scripteddialogs.h"
+
+#include "platform/ui/binding.h"
+#include "platform/ui/datasetmodel.h"
+#include "platform/ui/dbgrid.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using uitest::makeItems;
+
+namespace {
+
+// A window with a grid over five items and a line edit to move the focus to.
+class GridFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&window);
+        grid = new ui::DBGrid(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        grid->setDataSource(&source);
+        grid->setColumns({{"id", {}, 40, true},
+                          {"name", {}, 120},
+                          {"price", "Cena", -1}});
+        window.resize(500, 400);
+        uitest::showActive(window);
+        grid->setFocus();
+    }
+
+    QPoint cellCenter(int row, int column) const
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+    QWidget *editor() const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus != grid && grid->isAncestorOf(focus) ? focus : nullptr;
+    }
+    // Enter stores the cell on the next turn of the event loop.
+    static void pressEnter(QWidget *w)
+    {
+        QTest::keyClick(w, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Types as a user does: each key goes to whatever has the focus (the
+    // first one typed into the grid opens the cell editor).
+    static void type(const QString &text)
+    {
+        for (QChar ch : text)
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    }
+    // Makes a cell current and types into it.
+    QLineEdit *typeInto(int row, int column, const QString &text)
+    {
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        type(text);
+        return qobject_cast<QLineEdit *>(editor());
+    }
+
+    std::unique_ptr<db::MemDataset> ds = makeItems(5);
+    db::DataSource source{ds.get()};
+    QWidget window;
+    ui::DBGrid *grid = nullptr;
+    QLineEdit *other = nullptr;
+};
+
+} // namespace
+
+TEST_F(GridFixture, CurrentRowFollowsTheDatasetBothWays)
+{
+    ds->setCurrentRow(3);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(1, 1));
+    EXPECT_EQ(ds->currentRow(), 1);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(ds->currentRow(), 2);
+    ds->last();
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    ds->setSortedFields("id DESC"); // the same row, now at the top
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(ds->fieldByName("id").asInt(), 5);
+}
+
+TEST_F(GridFixture, TypingIntoACellReachesTheFieldAndTheState)
+{
+    QSignalSpy edited(grid, &ui::DBGrid::cellEdited);
+    QLineEdit *line = typeInto(2, 1, "novo");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "novo");
+    EXPECT_EQ(ds->state(), db::DatasetState::Browse); // nothing stored while typing
+    pressEnter(line);
+    EXPECT_EQ(ds->state(), db::DatasetState::Edit);
+    EXPECT_EQ(ds->currentRow(), 2);
+    EXPECT_EQ(ds->fieldByName("name").asString(), "novo");
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited[0][0].toInt(), 1);
+    // Moving to another row posts the edit.
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(ds->state(), db::DatasetState::Browse);
+    EXPECT_EQ(ds->currentRow(), 3);
+}
+
+TEST_F(GridFixture, ReadOnlyColumnOpensNoEditor)
+{
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    type("7");
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(ds->state(), db::DatasetState::Browse);
+}
+
+TEST_F(GridFixture, ConversionErrorInACellIsShownAndKeepsTheValue)
+{
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(ui::MessageKind::Error, "abc");
+    QLineEdit *line = typeInto(1, 2, "abc");
+    ASSERT_NE(line, nullptr);
+    pressEnter(line);
+    EXPECT_DOUBLE_EQ(ds->fieldByName("price").asDouble(), 3.0);
+    dialogs.verifyAllShown();
+}
+
+TEST_F(GridFixture, KeyHooksDiscardAndChangeKeysInTheGridAndInItsEditor)
+{
+    grid->setKeyPressHandler([](QChar &ch) {
+        if (ch == 'x')
+            ch = QChar();
+        else if (ch == 'a')
+            ch = 'A';
+    });
+    grid->setKeyDownHandler([](int &key, Qt::KeyboardModifiers mods) {
+        if (key == Qt::Key_Delete && mods == Qt::NoModifier)
+            key = 0;
+    });
+    // A discarded first key opens no editor at all.
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, 'x');
+    EXPECT_EQ(editor(), nullptr);
+    // In the open editor: x is dropped, a becomes A, Delete does nothing.
+    type("bxa");
+    auto *line = qobject_cast<QLineEdit *>(editor());
+    ASSERT_NE(line, nullptr);
+    type("xca");
+    EXPECT_EQ(line->text(), "bAcA");
+    QTest::keyClick(line, Qt::Key_Home);
+    QTest::keyClick(line, Qt::Key_Delete);
+    EXPECT_EQ(line->text(), "bAcA");
+    QTest::keyClick(line, Qt::Key_Backspace); // not hooked: at the start it does nothing anyway
+    QTest::keyClick(line, Qt::Key_End);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(line->text(), "bAc");
+}
+
+TEST_F(GridFixture, HooksSeeEachKeyOnceAlsoWhenTheEditorPassesItOn)
+{
+    int downs = 0;
+    grid->setKeyDownHandler([&](int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Down)
+            ++downs;
+    });
+    QLineEdit *line = typeInto(0, 1, "q");
+    ASSERT_NE(line, nullptr);
+    QTest::keyClick(line, Qt::Key_Down); // the line edit leaves it to the grid
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ds->currentRow(), 1);
+    EXPECT_EQ(ds->fieldByName("id").asInt(), 2);
+}
+
+TEST_F(GridFixture, CtrlDeleteDeletesTheRowWithoutAQuestion)
+{
+    ScriptedDialogs dialogs; // any dialog would fail the test
+    ds->setCurrentRow(1);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds->recordCount(), 4);
+    EXPECT_EQ(ds->fieldByName("id").asInt(), 3);
+    // Also from inside an open editor, whose typing is dropped with the row.
+    QLineEdit *line = typeInto(0, 1, "zz");
+    ASSERT_NE(line, nullptr);
+    QTest::keyClick(line, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(GridFixture, MouseCellCountsTheTitleRowAsRowZero)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    const QPoint onTitle = header->viewport()->mapToGlobal(
+        QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    const ui::GridCell title = grid->mouseCell(onTitle);
+    EXPECT_EQ(title.row, 0);
+    EXPECT_EQ(title.col, 1);
+
+    const ui::GridCell first = grid->mouseCell(grid->viewport()->mapToGlobal(cellCenter(0, 2)));
+    EXPECT_EQ(first.row, 1);
+    EXPECT_EQ(first.col, 2);
+
+    const QPoint below = grid->viewport()->mapToGlobal(
+        QPoint(cellCenter(0, 1).x(), grid->viewport()->height() - 3));
+    EXPECT_EQ(grid->mouseCell(below).row, -1);
+}
+
+TEST_F(GridFixture, DoubleClickAnywhereIsReported)
+{
+    QSignalSpy dbl(grid, &ui::DBGrid::dblClick);
+    QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                       QPoint(10, grid->horizontalHeader()->height() / 2));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                       QPoint(10, grid->viewport()->height() - 3));
+    grid->setOption(ui::GridOption::Editing, false);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 1));
+    EXPECT_EQ(dbl.size(), 3);
+}
+
+TEST_F(GridFixture, TitleClickIsReportedWithTheColumn)
+{
+    QSignalSpy clicked(grid, &ui::DBGrid::titleClicked);
+    QHeaderView *header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0][0].toInt(), 2);
+}
+
+TEST_F(GridFixture, DownOnTheLastRowAppendsOnlyOneUntouchedRow)
+{
+    ds->last();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(ds->state(), db::DatasetState::Insert);
+    EXPECT_EQ(ds->recordCount(), 6);
+    EXPECT_EQ(grid->currentIndex().row(), 5);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(ds->recordCount(), 6);
+    QTest::keyClick(grid, Qt::Key_Up); // leaving the untouched row drops it
+    EXPECT_EQ(ds->recordCount(), 5);
+    EXPECT_EQ(ds->state(), db::DatasetState::Browse);
+    EXPECT_EQ(ds->currentRow(), 4);
+
+    grid->setOption(ui::GridOption::Editing, false);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(ds->recordCount(), 5);
+}
+
+TEST_F(GridFixture, LeavingTheGridDropsAnUntouchedNewRowOnly)
+{
+    ds->last();
+    QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(ds->recordCount(), 6);
+    other->setFocus();
+    EXPECT_EQ(ds->recordCount(), 5);
+    EXPECT_EQ(ds->state(), db::DatasetState::Browse);
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QLineEdit *line = typeInto(5, 1, "kept");
+    ASSERT_NE(line, nullptr);
+    other->setFocus(); // the editor stores its text as the focus leaves
+    EXPECT_EQ(ds->recordCount(), 6);
+    EXPECT_EQ(ds->state(), db::DatasetState::Insert);
+    EXPECT_EQ(ds->fieldByName("name").asString(), "kept");
+}
+
+TEST_F(GridFixture, SelectedFieldStoresTheTextBeingTyped)
+{
+    QLineEdit *line = typeInto(1, 1, "pending");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(grid->selectedField(), "name");
+    grid->setSelectedField("price");
+    grid->setSelectedField("name");
+    EXPECT_EQ(grid->selectedField(), "name");
+    EXPECT_EQ(grid->selectedColumn(), 1);
+    EXPECT_EQ(ds->fieldByName("name").asString(), "pending");
+    EXPECT_EQ(ds->currentRow(), 1);
+    // updateRecord does the same for whoever posts.
+    line = typeInto(1, 1, "again");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(ui::updateRecord(ds.get()));
+    EXPECT_EQ(ds->fieldByName("name").asString(), "again");
+}
+
+TEST_F(GridFixture, TabWalksCellsThenRowsThenAppends)
+{
+    ds->setCurrentRow(3);
+    grid->setSelectedField("price");
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(ds->currentRow(), 4);
+    EXPECT_EQ(grid->selectedField(), "id");
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->selectedField(), "name");
+    grid->setSelectedField("price");
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(ds->recordCount(), 6);
+    EXPECT_EQ(ds->state(), db::DatasetState::Insert);
+    EXPECT_EQ(grid->selectedField(), "id");
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+}
+
+TEST_F(GridFixture, EllipsisColumnShowsAButtonInTheCurrentCellAndItsEditor)
+{
+    auto columns = grid->columns();
+    columns[1].ellipsis = true;
+    grid->setColumns(columns);
+    QSignalSpy clicked(grid, &ui::DBGrid::editButtonClicked);
+    auto button = [&]() -> QToolButton * {
+        for (auto *b : grid->viewport()->findChildren<QToolButton *>()) {
+            if (b->isVisible())
+                return b;
+        }
+        return nullptr;
+    };
+    grid->setSelectedField("price");
+    EXPECT_EQ(button(), nullptr);
+    grid->setSelectedField("name");
+    ASSERT_NE(button(), nullptr);
+    EXPECT_TRUE(grid->visualRect(grid->currentIndex()).contains(button()->geometry()));
+    QLineEdit *line = typeInto(ds->currentRow(), 1, "abc");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(button(), nullptr);
+    EXPECT_FALSE(line->geometry().intersects(button()->geometry()));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    EXPECT_EQ(clicked.size(), 1);
+    EXPECT_EQ(editor(), line); // the click leaves the editor open with its text
+}
+
+TEST_F(GridFixture, PickListColumnEditsWithAComboBox)
+{
+    auto columns = grid->columns();
+    columns[1].pickList = QStringList{"P", "I", "T"};
+    grid->setColumns(columns);
+    grid->setCurrentIndex(grid->model()->index(2, 1));
+    grid->edit(grid->currentIndex());
+    auto *combo = grid->viewport()->findChild<QComboBox *>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    combo->setCurrentIndex(2);
+    emit combo->activated(2); // choosing stores at once
+    EXPECT_EQ(ds->fieldByName("name").asString(), "T");
+    EXPECT_EQ(ds->state(), db::DatasetState::Edit);
+}
+
+TEST_F(GridFixture, ReadOnlyGridSelectsWholeRows)
+{
+    grid->setOption(ui::GridOption::Editing, false);
+    ds->setCurrentRow(2);
+    const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 3);
+    for (const QModelIndex &i : selected)
+        EXPECT_EQ(i.row(), 2);
+}
+
+TEST_F(GridFixture, PrintableColumnsAreTheVisibleOnesWithTitlesAndWidths)
+{
+    grid->setColumnVisible(0, false);
+    const QList<ui::PrintColumn> columns = grid->printableColumns();
+    ASSERT_EQ(columns.size(), 2);
+    EXPECT_EQ(columns[0].fieldName, "name");
+    EXPECT_EQ(columns[0].title, "Naziv");
+    EXPECT_EQ(columns[0].width, 120);
+    EXPECT_EQ(columns[1].title, "Cena");
+    EXPECT_GT(columns[1].width, 0);
+    EXPECT_TRUE(columns[1].alignment & Qt::AlignRight);
+}
+
+TEST_F(GridFixture, WidthsSurviveAReload)
+{
+    grid->setColumnWidth(1, 77); // as the user would drag it
+    ds->close();
+    ds->open();
+    EXPECT_EQ(grid->columnWidth(0), 40);
+    EXPECT_EQ(grid->columnWidth(1), 77);
+}
