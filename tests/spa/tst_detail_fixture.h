@@ -68,6 +68,7 @@ protected:
 
     void openEditor()
     {
+        form.reset(); // one editor at a time: each hooks the shared item dataset
         form.reset(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
         form->show();
         QApplication::setActiveWindow(form.get());
