@@ -55,6 +55,20 @@ QString lastLines(const QByteArray &text, int count)
     return QString::fromLocal8Bit(lines.join('\n'));
 }
 
+// The lines of a server's output that report errors, or its last lines when
+// none do (mariadb-install-db ends its failure output with general advice).
+QString errorLines(const QByteArray &text, int count)
+{
+    QList<QByteArray> errors;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.contains("[ERROR]") || line.startsWith("ERROR"))
+            errors.append(line);
+    }
+    if (errors.isEmpty())
+        return lastLines(text, count);
+    return lastLines(errors.join('\n'), count);
+}
+
 // Runs a short helper program; true when it exits with code 0.
 bool runTool(const QString &program, const QStringList &args, int timeoutMs,
              QByteArray *output = nullptr)
@@ -111,6 +125,23 @@ QString PrivateServer::errorLogPath() const
     return m_dataDir + QStringLiteral("/mariadbd.err");
 }
 
+QString PrivateServer::tempDirPath() const
+{
+    return m_dataDir + QStringLiteral(".tmp");
+}
+
+// Every starting server deletes the "#sql..." temporary files it finds in its
+// temporary folder, so servers sharing /tmp destroy each other's temporary
+// tables: each server gets a folder of its own, beside its data folder.
+void PrivateServer::prepareTempDir() const
+{
+    QDir tmp(tempDirPath());
+    tmp.removeRecursively(); // leftovers of a crashed server
+    if (::mkdir(QFile::encodeName(tempDirPath()).constData(), 0700) != 0)
+        throw PrivateServerError(QStringLiteral("Cannot create the temporary folder %1: %2.")
+                                     .arg(tempDirPath(), QString::fromLocal8Bit(std::strerror(errno))));
+}
+
 QString PrivateServer::osUserName()
 {
     if (const passwd *pw = ::getpwuid(::geteuid()))
@@ -141,6 +172,7 @@ void PrivateServer::start()
         throw PrivateServerError(
             QStringLiteral("Cannot create the socket folder %1.").arg(socketDir));
     removeStaleFiles(programs);
+    prepareTempDir();
     if (!QFileInfo(m_dataDir + QStringLiteral("/mysql")).isDir())
         install(programs, created);
 
@@ -257,18 +289,21 @@ void PrivateServer::install(const Programs &programs, bool removeOnFailure) cons
                         QStringLiteral("--datadir=") + m_dataDir,
                         QStringLiteral("--auth-root-authentication-method=socket"),
                         QStringLiteral("--auth-root-socket-user=") + osUserName(),
-                        QStringLiteral("--skip-test-db"), QStringLiteral("--skip-name-resolve")};
+                        QStringLiteral("--skip-test-db"), QStringLiteral("--skip-name-resolve"),
+                        QStringLiteral("--tmpdir=") + tempDirPath()};
     if (isRoot())
         args << QStringLiteral("--user=") + osUserName();
     QByteArray output;
     if (runTool(programs.installDb, args, m_options.startTimeoutMs, &output))
         return;
     // A half-installed folder would pass for an installed one next time.
-    if (removeOnFailure)
+    if (removeOnFailure) {
         QDir(m_dataDir).removeRecursively();
+        QDir(tempDirPath()).removeRecursively();
+    }
     throw PrivateServerError(
         QStringLiteral("mariadb-install-db could not create the database files in %1.\n%2")
-            .arg(m_dataDir, lastLines(output, LogTailLines)));
+            .arg(m_dataDir, errorLines(output, LogTailLines)));
 }
 
 qint64 PrivateServer::launch(const Programs &programs)
@@ -278,6 +313,7 @@ qint64 PrivateServer::launch(const Programs &programs)
                         QStringLiteral("--socket=") + m_socketPath,
                         QStringLiteral("--pid-file=") + pidFilePath(),
                         QStringLiteral("--log-error=") + errorLogPath(),
+                        QStringLiteral("--tmpdir=") + tempDirPath(),
                         QStringLiteral("--skip-networking"),
                         QStringLiteral("--innodb-flush-log-at-trx-commit=1")};
     if (isRoot())
@@ -387,6 +423,7 @@ void PrivateServer::stop()
     }
     QFile::remove(pidFilePath());
     QFile::remove(m_socketPath);
+    QDir(tempDirPath()).removeRecursively();
 }
 
 } // namespace db

@@ -58,6 +58,8 @@ public:
     QString socketPath() const { return m_socketPath; }
     QString pidFilePath() const;
     QString errorLogPath() const;
+    // The server's own temporary folder: the data folder's path + ".tmp".
+    QString tempDirPath() const;
     // The last lines of the server's error log (at most 20).
     QString errorLogTail() const;
 
@@ -79,6 +81,7 @@ private:
     bool ping(const Programs &programs) const;
     void removeStaleFiles(const Programs &programs) const;
     bool createDataDir() const;
+    void prepareTempDir() const;
     void install(const Programs &programs, bool removeOnFailure) const;
     qint64 launch(const Programs &programs);
     void waitUntilUp(const Programs &programs, qint64 pid) const;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -136,6 +137,36 @@ TEST(PrivateServer, StartsStopsAndRestartsWithItsData)
 
     server.start();
     EXPECT_EQ(runSql(server.socketPath(), {"SELECT v FROM keep.t"}), "42");
+}
+
+// Every starting server removes the temporary-table files it finds in its
+// temporary folder; with a shared /tmp, starting one server broke the
+// temporary tables of the others (and the installs running beside it).
+TEST(PrivateServer, StartingAServerLeavesOtherServersTemporaryTablesAlone)
+{
+    QTemporaryDir tmp = makeShortTempDir();
+    ASSERT_TRUE(tmp.isValid());
+    PrivateServer first(tmp.filePath(QStringLiteral("a")), tmp.filePath(QStringLiteral("a.s")),
+                        quickOptions());
+    StopGuard firstGuard{first};
+    first.start();
+
+    MYSQL *session = mysql_init(nullptr);
+    const auto closeSession = qScopeGuard([&] { mysql_close(session); });
+    const QByteArray socket = QFile::encodeName(first.socketPath());
+    const QByteArray user = PrivateServer::osUserName().toLocal8Bit();
+    ASSERT_TRUE(mysql_real_connect(session, nullptr, user.constData(), nullptr, nullptr, 0,
+                                   socket.constData(), 0))
+        << mysql_error(session);
+    for (const char *sql : {"CREATE DATABASE x", "CREATE TEMPORARY TABLE x.tt (v INT) ENGINE=Aria"})
+        ASSERT_EQ(mysql_query(session, sql), 0) << sql << ": " << mysql_error(session);
+
+    PrivateServer second(tmp.filePath(QStringLiteral("b")), tmp.filePath(QStringLiteral("b.s")),
+                         quickOptions());
+    StopGuard secondGuard{second};
+    second.start();
+
+    EXPECT_EQ(mysql_query(session, "DROP TEMPORARY TABLE x.tt"), 0) << mysql_error(session);
 }
 
 TEST(PrivateServer, RecoversFromStalePidFileAndSocket)
