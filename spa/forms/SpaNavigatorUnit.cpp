@@ -1,8 +1,135 @@
 #include "spa/forms/SpaNavigatorUnit.h"
 
+#include "platform/db/dataset.h"
+#include "platform/ui/valuelisteditor.h"
+#include "spa/SpaRegistration.h"
+#include "spa/SpaResourceString.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/host/interfaces.h"
+#include "spa/host/records.h"
+#include "spa/host/routines.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <QTime>
+
+namespace {
+
+const QString KeyNumber = QStringLiteral("number");
+const QString KeyDateFrom = QStringLiteral("datefrom");
+const QString KeyDateTo = QStringLiteral("dateto");
+const QString KeyPartner = QStringLiteral("partner");
+const QString KeyComment = QStringLiteral("comment");
+
+// The work-order statement without a WHERE part (it ends with a blank).
+const QString BaseSql = QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
+                                       "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid ");
+
+const QString ListSort = QStringLiteral("documentdatetime DESC, spadocumentid DESC");
+
+// A typed or chosen day ("yyyy-mm-dd", also without leading zeros) at the
+// given time of day. Text that is no date gives NULL, so the bound matches
+// no work order (the database would read such text as the zero date, and a
+// from-date of nonsense would then list everything).
+QVariant dayBound(const QString &text, QTime time)
+{
+    const QString day = text.trimmed();
+    QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        date = QDate::fromString(day, QStringLiteral("yyyy-M-d"));
+    if (!date.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+// A LIKE pattern matching from the beginning: only a trailing "%" is added,
+// so "%" and "_" typed by the user keep their meaning.
+QString prefixPattern(const QString &text)
+{
+    return text + u'%';
+}
+
+} // namespace
+
 TSpaNavigatorForm::TSpaNavigatorForm(QWidget *owner)
     : host::TCustomNavigatorForm(owner)
 {
+    setObjectName(QStringLiteral("SpaNavigatorForm"));
+    for (const QString &key : {KeyNumber, KeyDateFrom, KeyDateTo, KeyPartner, KeyComment})
+        SearchVLE->addRow(key);
+    connect(SearchVLE, &ui::ValueListEditor::editButtonClicked, this, [this] { SearchVLEEditButtonClick(); });
 }
 
 TSpaNavigatorForm::~TSpaNavigatorForm() = default;
+
+void TSpaNavigatorForm::SetSearchProps()
+{
+    SearchVLE->setCaption(KeyNumber, LoadResString(_SPA_NUMBER));
+    SearchVLE->setCaption(KeyDateFrom, LoadResString(_SPA_DATE_FROM));
+    SearchVLE->setCaption(KeyDateTo, LoadResString(_SPA_DATE_TO));
+    SearchVLE->setCaption(KeyPartner, LoadResString(_SPA_PARTNER));
+    SearchVLE->setCaption(KeyComment, LoadResString(_SPA_COMMENT));
+    for (const QString &key : {KeyDateFrom, KeyDateTo, KeyPartner})
+        SearchVLE->setEllipsis(key, true);
+    host::TCustomNavigatorForm::SetSearchProps();
+}
+
+void TSpaNavigatorForm::SearchVLEEditButtonClick()
+{
+    const QString key = SearchVLE->currentKey();
+    if (key == KeyDateFrom || key == KeyDateTo) {
+        // The chooser starts at today, not at the date already in the row.
+        QDate chosen;
+        if (host::GetDate(QDate::currentDate(), chosen))
+            SearchVLE->setValue(key, chosen.toString(QStringLiteral("yyyy-MM-dd")));
+    } else if (key == KeyPartner) {
+        // Without the partner module the chooser is simply not there; the
+        // name can still be typed.
+        auto partners = host::getModule<host::IPartnerModule>(GlobalConsole.get());
+        if (!partners)
+            return;
+        host::TPartnerDesc partner;
+        if (partners->SelectPartner(partner))
+            SearchVLE->setValue(KeyPartner, partner.Name);
+    }
+}
+
+QString TSpaNavigatorForm::ParseSQL(db::Params &params)
+{
+    QStringList conditions;
+    // An empty value adds nothing; any other value, blanks only included,
+    // adds its condition.
+    const auto add = [&](const QString &key, const QString &condition, const QVariant &bound) {
+        if (SearchVLE->value(key).isEmpty())
+            return;
+        conditions << condition;
+        params.set(key, bound);
+    };
+    add(KeyNumber, QStringLiteral("sd.number LIKE :number"), prefixPattern(SearchVLE->value(KeyNumber)));
+    add(KeyDateFrom, QStringLiteral("sd.documentdatetime >= :datefrom"),
+        dayBound(SearchVLE->value(KeyDateFrom), QTime(0, 0, 0)));
+    add(KeyDateTo, QStringLiteral("sd.documentdatetime <= :dateto"),
+        dayBound(SearchVLE->value(KeyDateTo), QTime(23, 59, 59)));
+    add(KeyPartner, QStringLiteral("p.name LIKE :partner"), prefixPattern(SearchVLE->value(KeyPartner)));
+    add(KeyComment, QStringLiteral("sd.comment LIKE :comment"), prefixPattern(SearchVLE->value(KeyComment)));
+    if (conditions.isEmpty())
+        return BaseSql;
+    return BaseSql + QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+void TSpaNavigatorForm::FindButtonClick()
+{
+    host::TCustomNavigatorForm::FindButtonClick();
+    db::LiveQuery *list = SpaDM->SpaDocumentZQ;
+    list->close();
+    db::Params params;
+    list->setSql(ParseSQL(params));
+    list->params() = params;
+    // Dropping the previous order first lets the rows load in arrival order
+    // and be sorted once, by the line below.
+    list->setSortedFields(QString());
+    list->open();
+    list->setSortedFields(ListSort);
+    list->first();
+}

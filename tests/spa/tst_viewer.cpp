@@ -1,0 +1,301 @@
+// The work-order list: its commands on a closed, an open empty and an open
+// list, the grid's double click, and what the window offers.
+
+#include "platform/db/dataset.h"
+#include "platform/ui/action.h"
+#include "platform/ui/dbgrid.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaDetailUnit.h"
+#include "spa/forms/SpaNavigatorUnit.h"
+#include "spa/forms/SpaViewerUnit.h"
+#include "spa/host/createform.h"
+#include "tests/spa/support/spafixture.h"
+#include "tests/support/scripteddialogs.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ViewerTest : public testing::Test
+{
+protected:
+    spatest::SpaFixture fx;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TSpaViewerForm> form;
+    std::unique_ptr<TSpaNavigatorForm> search;
+
+    void SetUp() override
+    {
+        form.reset(host::createForm<TSpaViewerForm>(nullptr));
+        form->resize(700, 400);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        search.reset(host::createForm<TSpaNavigatorForm>(nullptr));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        search.reset();
+        dialogs.verifyAllShown();
+    }
+
+    static db::LiveQuery *list() { return SpaDM->SpaDocumentZQ; }
+
+    // The search panel's search with every value empty, or one number.
+    void findAll(const QString &number = {})
+    {
+        search->SearchVLE->setValue(QStringLiteral("number"), number);
+        search->FindButtonClick();
+    }
+
+    // What the editor saw when the list opened it.
+    struct EditorView
+    {
+        db::DatasetState state = db::DatasetState::Inactive;
+        QString number;
+        QString owner;
+    };
+
+    // The editor is expected once; it records what it works on and is
+    // cancelled (or saved with OK).
+    void expectEditor(EditorView &seen, bool save = false)
+    {
+        dialogs.expectModal(QStringLiteral("Radni nalog"), [&seen, save](QDialog &dialog) {
+            auto &editor = dynamic_cast<TSpaDetailForm &>(dialog);
+            seen.state = list()->state();
+            seen.number = SpaDM->SpaDocumentZQnumber->asString();
+            seen.owner = editor.parentWidget() ? editor.parentWidget()->objectName() : QString();
+            if (save)
+                editor.CustomOK->execute();
+            else
+                editor.CustomCancel->execute();
+        });
+    }
+
+    // A double click where the mouse pointer is, as a user does it.
+    void doubleClick(QWidget *viewport, QPoint at)
+    {
+        QCursor::setPos(viewport->mapToGlobal(at));
+        ASSERT_EQ(QCursor::pos(), viewport->mapToGlobal(at));
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    }
+    void doubleClickTitle()
+    {
+        QHeaderView *header = form->DBG->horizontalHeader();
+        doubleClick(header->viewport(), QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    }
+    void doubleClickRow(int row)
+    {
+        const QRect cell = form->DBG->visualRect(form->DBG->model()->index(row, 0));
+        doubleClick(form->DBG->viewport(), cell.center());
+    }
+    void doubleClickBelowRows()
+    {
+        doubleClick(form->DBG->viewport(), QPoint(20, form->DBG->viewport()->height() - 3));
+    }
+
+    qint64 stored(const QString &table = QStringLiteral("spadocument"))
+    {
+        return fx.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+};
+
+TEST_F(ViewerTest, ClosedListIgnoresEditDeleteAndDoubleClickButAddOpensItAndEditsANewRow)
+{
+    ASSERT_FALSE(list()->isActive());
+    form->CustomEdit->execute();
+    form->CustomDelete->execute();
+    doubleClickBelowRows();
+    doubleClickTitle();
+    EXPECT_FALSE(list()->isActive());
+    EXPECT_EQ(dialogs.shown().size(), 0u);
+
+    EditorView seen;
+    expectEditor(seen);
+    QTest::keyClick(form->DBG, Qt::Key_Insert, Qt::ControlModifier);
+    dialogs.verifyAllShown();
+    EXPECT_EQ(seen.state, db::DatasetState::Insert);
+    EXPECT_EQ(seen.number, QStringLiteral("1/") + QDate::currentDate().toString(QStringLiteral("yy")));
+    EXPECT_EQ(seen.owner, form->objectName());
+    // Cancelled: the data module's statement selected nothing, so the list
+    // is open and empty.
+    EXPECT_TRUE(list()->isActive());
+    EXPECT_EQ(list()->state(), db::DatasetState::Browse);
+    EXPECT_TRUE(list()->isEmpty());
+    EXPECT_EQ(stored(), 0);
+}
+
+TEST_F(ViewerTest, OpenEmptyListStillEditsButDeleteAndDoubleClickDoNothing)
+{
+    fx.addWorkOrder(QStringLiteral("5/24"), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    findAll(QStringLiteral("nothing like it"));
+    ASSERT_TRUE(list()->isActive());
+    ASSERT_TRUE(list()->isEmpty());
+
+    form->CustomDelete->execute();
+    doubleClickBelowRows();
+    EXPECT_EQ(dialogs.shown().size(), 0u);
+
+    EditorView seen;
+    expectEditor(seen);
+    QTest::keyClick(form->DBG, Qt::Key_Return, Qt::ControlModifier);
+    dialogs.verifyAllShown();
+    EXPECT_EQ(seen.state, db::DatasetState::Browse);
+    EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(ViewerTest, OpenListEditsOnDataRowsAndBelowThemButNotOnTheTitles)
+{
+    fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    fx.addWorkOrder(QStringLiteral("2/24"), QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    findAll();
+    ASSERT_EQ(list()->recordCount(), 2);
+
+    doubleClickTitle();
+    EXPECT_EQ(dialogs.shown().size(), 0u);
+
+    EditorView onRow;
+    expectEditor(onRow);
+    doubleClickRow(1);
+    dialogs.verifyAllShown();
+    EXPECT_EQ(onRow.state, db::DatasetState::Browse);
+    EXPECT_EQ(onRow.number, QStringLiteral("1/24")); // newest first: the older one is row 1
+
+    EditorView below;
+    expectEditor(below);
+    doubleClickBelowRows();
+    dialogs.verifyAllShown();
+    EXPECT_EQ(below.number, QStringLiteral("1/24")); // still the current row
+}
+
+TEST_F(ViewerTest, DeleteRemovesOnlyTheCurrentWorkOrderAndTheLastOneLeavesAnOpenEmptyList)
+{
+    const qint64 product = fx.addProduct(QStringLiteral("M1"), QStringLiteral("5901"), QStringLiteral("Masaža"),
+                                         1000, 20);
+    const qint64 older = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    const qint64 newer = fx.addWorkOrder(QStringLiteral("2/24"), QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    fx.addItem(newer, product, 1000, 20);
+    fx.addItem(older, product, 500, 20);
+    findAll();
+
+    ASSERT_EQ(SpaDM->SpaDocumentZQspadocumentid->asInt64(), newer);
+    QTest::keyClick(form->DBG, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(list()->recordCount(), 1);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(fx.scalar(QStringLiteral("SELECT spadocumentid FROM spadocument")).toLongLong(), older);
+    EXPECT_EQ(stored(QStringLiteral("spadocumentitem")), 1); // the items went with their work order
+
+    form->CustomDelete->execute();
+    EXPECT_TRUE(list()->isActive());
+    EXPECT_TRUE(list()->isEmpty());
+    EXPECT_EQ(stored(), 0);
+
+    form->CustomDelete->execute(); // nothing left: ignored
+    EXPECT_TRUE(list()->isActive());
+    EXPECT_EQ(dialogs.shown().size(), 0u);
+}
+
+TEST_F(ViewerTest, WorkOrderAddedAfterASearchStaysInTheListWhenSaved)
+{
+    fx.addWorkOrder(QStringLiteral("7/24"), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    findAll(QStringLiteral("7"));
+    ASSERT_EQ(list()->recordCount(), 1);
+
+    EditorView seen;
+    expectEditor(seen, /*save*/ true);
+    form->CustomAdd->execute();
+    dialogs.verifyAllShown();
+
+    EXPECT_EQ(seen.state, db::DatasetState::Insert);
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(list()->state(), db::DatasetState::Browse);
+    EXPECT_EQ(list()->recordCount(), 2);
+    EXPECT_TRUE(list()->locate(QStringLiteral("number"), seen.number));
+    EXPECT_GT(SpaDM->SpaDocumentZQspadocumentid->asInt64(), 0);
+}
+
+TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
+{
+    struct Expected
+    {
+        ui::Action *action;
+        const char *name;
+        const char *caption;
+        QKeySequence shortcut;
+        int image;
+    };
+    const Expected actions[] = {
+        {form->CustomAdd, "CustomAdd", "Dodaj", QKeySequence(Qt::CTRL | Qt::Key_Insert), 0},
+        {form->CustomEdit, "CustomEdit", "Uredi", QKeySequence(Qt::CTRL | Qt::Key_Return), 1},
+        {form->CustomDelete, "CustomDelete", "Izbriši", QKeySequence(Qt::CTRL | Qt::Key_Delete), 2},
+        {form->SpaPartner, "SpaPartner", "Partneri", QKeySequence(Qt::CTRL | Qt::Key_P), 7},
+        {form->SpaProfit, "SpaProfit", "Profit", QKeySequence(Qt::CTRL | Qt::Key_Z), 6},
+    };
+    EXPECT_EQ(form->ImageList.count(), 8);
+    for (const Expected &e : actions) {
+        SCOPED_TRACE(e.name);
+        ASSERT_NE(e.action, nullptr);
+        EXPECT_EQ(form->ActionList->action(QString::fromLatin1(e.name)), e.action);
+        EXPECT_EQ(e.action->text(), QString::fromUtf8(e.caption));
+        EXPECT_EQ(e.action->shortcut(), e.shortcut);
+        EXPECT_EQ(e.action->icon().cacheKey(), form->ImageList.icon(e.image).cacheKey());
+    }
+    EXPECT_NE(form->ActionList->action(QStringLiteral("ColumnsVisibility")), nullptr);
+
+    // Toolbar: the base's button, then ours with an 8-pixel gap.
+    const QList<QAction *> tb = form->ActionTB->actions();
+    ASSERT_EQ(tb.size(), 7);
+    EXPECT_EQ(tb[0], form->ColumnsVisibility);
+    EXPECT_EQ(tb[1], form->CustomAdd);
+    EXPECT_EQ(tb[2], form->CustomEdit);
+    EXPECT_EQ(tb[3], form->CustomDelete);
+    EXPECT_EQ(form->ActionTB->widgetForAction(tb[4])->width(), 8);
+    EXPECT_EQ(tb[5], form->SpaPartner);
+    EXPECT_EQ(tb[6], form->SpaProfit);
+
+    const QList<QAction *> menu = form->PopupMenu->actions();
+    ASSERT_EQ(menu.size(), 8);
+    const QList<QAction *> menuActions = {form->CustomAdd, form->CustomEdit, form->CustomDelete, nullptr,
+                                          form->SpaPartner, form->SpaProfit, nullptr, form->ColumnsVisibility};
+    for (int i = 0; i < menu.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (menuActions[i])
+            EXPECT_EQ(menu[i], menuActions[i]);
+        else
+            EXPECT_TRUE(menu[i]->isSeparator());
+    }
+
+    // Columns, their widths and what the grid shows.
+    fx.addWorkOrder(QStringLiteral("3/24"), QDateTime(QDate(2024, 5, 1), QTime(9, 30)), fx.addPartner(QStringLiteral("Ana")),
+                    234.5, QStringLiteral("masaža"));
+    findAll();
+    const QList<ui::GridColumn> columns = form->DBG->columns();
+    ASSERT_EQ(columns.size(), 5);
+    const char *fields[] = {"number", "documentdatetime", "Partner", "comment", "paymentvalue"};
+    const char *titles[] = {"Broj", "Datum i vreme", "Partner", "Komentar", "Plaćanje"};
+    QAbstractItemModel *model = form->DBG->model();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(fields[i]);
+        EXPECT_EQ(columns[i].fieldName, QString::fromLatin1(fields[i]));
+        EXPECT_EQ(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(titles[i]));
+    }
+    EXPECT_EQ(form->DBG->columnWidth(0), 80);
+    EXPECT_EQ(form->DBG->columnWidth(2), 120);
+    EXPECT_EQ(form->DBG->columnWidth(3), 100);
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("Ana"));
+    EXPECT_EQ(model->index(0, 4).data().toString(), QLocale().toString(234.5, 'f', 2));
+}
+
+} // namespace
