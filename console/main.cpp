@@ -10,8 +10,8 @@
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("spa-suite"));
-    QCoreApplication::setApplicationName(QStringLiteral("spa-console"));
+    // Data under ~/.local/share/spa (the private server in .../spa/mariadb).
+    QCoreApplication::setApplicationName(QStringLiteral("spa"));
     console::ConsoleApplication app(argc, argv);
     // SIGINT/SIGTERM end the event loop, so the private server is stopped
     // and the modules are unloaded as on a normal exit.
@@ -23,7 +23,9 @@ int main(int argc, char **argv)
         return parsed.help ? 0 : 2;
     }
 
-    const QSettings settings;
+    // ~/.config/spa/spa-console.conf
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("spa"),
+                             QStringLiteral("spa-console"));
     console::ConsoleSession session(*parsed.options, console::databaseConfig(*parsed.options, settings));
     session.start();
     const int code = app.exec();

@@ -110,7 +110,8 @@ void MainWindow::createMenus()
     QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Konzola"));
     m_print = consoleMenu->addAction(QStringLiteral("Š&tampa..."), this, &MainWindow::printActiveGrid);
     m_print->setObjectName(QStringLiteral("printAction"));
-    m_print->setShortcut(QKeySequence::Print);
+    // Ctrl+P belongs to the modules (the spa list's partner command).
+    m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     consoleMenu->addSeparator();
     QAction *quit = consoleMenu->addAction(QStringLiteral("&Izlaz"), this, &QWidget::close);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
