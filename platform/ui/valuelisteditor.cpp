@@ -164,6 +164,12 @@ public:
             model->setData(index, line->text(), Qt::EditRole);
     }
 
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        m_view->editorDestroyed(editor);
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override
     {
@@ -197,6 +203,7 @@ struct ValueListEditor::Private
     ValueListModel *model = nullptr;
     ValueListDelegate *delegate = nullptr;
     QToolButton *editButton = nullptr;
+    QPointer<QWidget> editor;
     detail::KeyHooks hooks;
     bool inViewKeyPress = false;
 };
@@ -317,15 +324,33 @@ void ValueListEditor::setEllipsis(const QString &key, bool ellipsis)
 void ValueListEditor::setRowReadOnly(const QString &key, bool readOnly)
 {
     const int i = findRow(key);
-    if (i >= 0)
-        d->model->rows[i].readOnly = readOnly;
+    if (i < 0)
+        return;
+    d->model->rows[i].readOnly = readOnly;
+    reopenEditor(i);
 }
 
 void ValueListEditor::setPickList(const QString &key, const QStringList &items)
 {
     const int i = findRow(key);
-    if (i >= 0)
-        d->model->rows[i].pickList = items;
+    if (i < 0)
+        return;
+    d->model->rows[i].pickList = items;
+    reopenEditor(i);
+}
+
+// An editor open on a row whose kind of editing changed is replaced (its
+// text is in the row already).
+void ValueListEditor::reopenEditor(int row)
+{
+    if (!d->editor || currentIndex().row() != row)
+        return;
+    const bool focused = d->editor->hasFocus();
+    QTableView::closeEditor(d->editor, QAbstractItemDelegate::NoHint);
+    d->editor = nullptr;
+    const QModelIndex index = d->model->index(row, ValueColumn);
+    if (focused && (index.flags() & Qt::ItemIsEditable))
+        edit(index);
 }
 
 QString ValueListEditor::value(const QString &key) const
@@ -353,8 +378,27 @@ QString ValueListEditor::currentKey() const
 void ValueListEditor::setCurrentKey(const QString &key)
 {
     const int i = findRow(key);
-    if (i >= 0)
-        setCurrentIndex(d->model->index(i, ValueColumn));
+    if (i < 0)
+        return;
+    const QModelIndex index = d->model->index(i, ValueColumn);
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    else if (hasFocus() && !d->editor)
+        edit(index);
+}
+
+// The value of the current row is always ready for typing, as soon as the
+// grid has the focus.
+void ValueListEditor::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (d->editor) {
+        d->editor->setFocus();
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && (current.flags() & Qt::ItemIsEditable))
+        edit(current);
 }
 
 void ValueListEditor::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -372,7 +416,14 @@ void ValueListEditor::currentChanged(const QModelIndex &current, const QModelInd
 
 void ValueListEditor::editorCreated(QWidget *editor)
 {
-    Q_UNUSED(editor);
+    d->editor = editor;
+    placeEditButton();
+}
+
+void ValueListEditor::editorDestroyed(QWidget *editor)
+{
+    if (d->editor == editor)
+        d->editor = nullptr;
     placeEditButton();
 }
 
@@ -401,8 +452,11 @@ bool ValueListEditor::eventFilter(QObject *watched, QEvent *event)
 
 void ValueListEditor::placeEditButton()
 {
+    if (!d || !d->editButton)
+        return; // the base constructor lays out before the button exists
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !d->model->rows[current.row()].ellipsis) {
+        d->editButton->setFocusProxy(nullptr);
         d->editButton->hide();
         return;
     }
@@ -413,6 +467,8 @@ void ValueListEditor::placeEditButton()
     }
     const int w = std::min(EditButtonWidth, cell.width() / 2);
     d->editButton->setGeometry(cell.right() - w + 1, cell.top(), w, cell.height());
+    // A click would otherwise give the focus to the grid and close the editor.
+    d->editButton->setFocusProxy(d->editor);
     d->editButton->show();
     d->editButton->raise();
 }

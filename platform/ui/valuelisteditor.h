@@ -62,6 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -71,6 +72,8 @@ private:
     std::unique_ptr<Private> d;
 
     void editorCreated(QWidget *editor);
+    void editorDestroyed(QWidget *editor);
+    void reopenEditor(int row);
     bool hookKey(QObject *receiver, QKeyEvent *event);
     void placeEditButton();
 };
