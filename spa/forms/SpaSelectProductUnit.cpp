@@ -152,7 +152,17 @@ void TSpaSelectProductForm::FormCreate()
 
 void TSpaSelectProductForm::PlaceAt(int x, int y)
 {
+    m_bottomLeft = QPoint(x, y);
     move(x, y - frameGeometry().height());
+}
+
+// The frame's height is known only once the window is on screen: place it
+// again then, so its bottom edge really is at the asked point.
+void TSpaSelectProductForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_bottomLeft)
+        move(m_bottomLeft->x(), m_bottomLeft->y() - frameGeometry().height());
 }
 
 void TSpaSelectProductForm::FillList(const host::TProductDescArr &products, bool withTax, bool withBarCode)

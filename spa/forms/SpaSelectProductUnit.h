@@ -3,7 +3,10 @@
 #include "spa/host/records.h"
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
+
+#include <optional>
 
 #include <memory>
 
@@ -50,9 +53,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;
+    std::optional<QPoint> m_bottomLeft;
 };
 
 // Fits a text to width characters: cut after the width-th, or padded with
