@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ui {
+class DBGrid;
+class WheelToArrowHook;
+} // namespace ui
+
+// The partner balances window "Partneri": per partner the invoiced value
+// with tax, the payments and the balance between the two, filled into the
+// data module's SpaPartnerCDS from two aggregate statements (items and
+// payments are summed apart so that a work order's payment counts once).
+//
+// Created with host::createForm<TSpaPartnerForm>(owner) and shown modally
+// through ui::dialogs().execModal; it frees itself when closed unless
+// constructed with OnClose::Keep (tests that inspect the closed window).
+class TSpaPartnerForm : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class OnClose { Delete, Keep };
+
+    explicit TSpaPartnerForm(QWidget *owner, OnClose onClose = OnClose::Delete);
+    ~TSpaPartnerForm() override;
+
+    // Creation step: the balances of all partners, by name ascending.
+    void FormCreate();
+
+    // The partner chooser; a confirmed choice narrows the balances to that
+    // partner for the rest of the window's life.
+    void PartnerButtonClick();
+    // Sorting by the clicked column: its "A" index, or "D" when "A" is in force.
+    void SpaPartnerDBGTitleClick(int column);
+    // The current partner's work orders, modal.
+    void SpaPartnerDBGDblClick();
+    void PrintButtonClick();
+    void CloseButtonClick();
+
+    // 0 while all partners are shown.
+    int PartnerID() const { return FPartnerID; }
+
+    // --- controls
+    QLabel *PartnerLabel = nullptr;
+    QLineEdit *PartnerEdit = nullptr;
+    QPushButton *PartnerButton = nullptr;
+    ui::DBGrid *SpaPartnerDBG = nullptr;
+    QPushButton *PrintButton = nullptr;
+    QPushButton *CloseButton = nullptr;
+
+    // The two statements of one load: invoiced values, then payments.
+    // partnerID 0 selects every partner (those without one left out).
+    static QString InvoicedStatement(int partnerID);
+    static QString PaymentStatement(int partnerID);
+
+private:
+    void CreateControls();
+    void LoadBalances();
+
+    int FPartnerID = 0;
+    std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;
+};
