@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString ItemStatement = QStringLiteral(
@@ -219,15 +221,20 @@ void TSpaDetailForm::CreateItems()
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setFixedHeight(28);
     StatusBar->setSizeGripEnabled(false);
+    // The two captions keep their widths unless the user's font needs more
+    // room to show them whole.
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    StatusBar->addPanel(45, right, ui::PanelStatusBar::Bevel::None);
+    const auto caption = [this, right](const QString &text, int width) {
+        const int fit = StatusBar->fontMetrics().horizontalAdvance(text) + 8;
+        const int index = StatusBar->addPanel(std::max(width, fit), right, ui::PanelStatusBar::Bevel::None);
+        StatusBar->setPanelText(index, text);
+    };
+    caption(QStringLiteral("Ukupno:"), 45);
     StatusBar->addPanel(100);
-    StatusBar->addPanel(80, right, ui::PanelStatusBar::Bevel::None);
+    caption(QStringLiteral("Ukupno sa PDV:"), 80);
     StatusBar->addPanel(100);
     StatusBar->addPanel(180);
     StatusBar->addPanel(50);
-    StatusBar->setPanelText(0, QStringLiteral("Ukupno:"));
-    StatusBar->setPanelText(2, QStringLiteral("Ukupno sa PDV:"));
     layout->addWidget(StatusBar);
 }
 

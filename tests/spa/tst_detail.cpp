@@ -24,6 +24,11 @@ TEST_F(DetailTest, WindowShowsTheHeaderControlsTheItemColumnsAndTheTotalsPanels)
     EXPECT_TRUE(form->PartnerDBE->isReadOnly());
     EXPECT_FALSE(form->PartnerDBE->focusPolicy() & Qt::TabFocus);
     EXPECT_TRUE(form->PaymentDBE->font().bold());
+    // Tab: the items first, then the header in reading order.
+    const QList<QWidget *> order{form->AddButton,  form->NumberDBE,  form->DateTimeDBE, form->PartnerButton,
+                                 form->CommentDBE, form->PaymentDBE, form->Button1};
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_EQ(order[i - 1]->nextInFocusChain(), order[i]) << "after " << order[i - 1]->objectName().toStdString();
 
     struct Column
     {
@@ -62,8 +67,13 @@ TEST_F(DetailTest, WindowShowsTheHeaderControlsTheItemColumnsAndTheTotalsPanels)
 
     ASSERT_EQ(form->StatusBar->panelCount(), 6);
     const int widths[] = {45, 100, 80, 100, 180, 50};
-    for (int p = 0; p < 6; ++p)
+    for (int p : {1, 3, 4, 5})
         EXPECT_EQ(form->StatusBar->panel(p)->width(), widths[p]) << "panel " << p;
+    for (int p : {0, 2}) { // at least as wide, and wide enough for the caption
+        QLabel *label = form->StatusBar->panel(p);
+        EXPECT_GE(label->width(), widths[p]) << "panel " << p;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "panel " << p;
+    }
     EXPECT_EQ(panel(0), QStringLiteral("Ukupno:"));
     EXPECT_EQ(panel(2), QStringLiteral("Ukupno sa PDV:"));
 
