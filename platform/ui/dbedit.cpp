@@ -78,18 +78,20 @@ void DBEdit::attach()
     m_connections.clear();
     m_dataset = m_source ? m_source->dataset() : nullptr;
     if (db::Dataset *ds = m_dataset) {
+        // While the first typed key starts the edit (an empty dataset gets
+        // a new row), the dataset's signals must not replace that key.
         auto refresh = [this] {
-            if (!m_typing)
+            if (!m_typing && !m_startingEdit)
                 reload();
         };
-        m_connections << connect(ds, &db::Dataset::currentRowChanged, this, [this] {
+        auto restart = [this] {
+            if (m_startingEdit)
+                return;
             m_typing = false;
             reload();
-        });
-        m_connections << connect(ds, &db::Dataset::layoutReset, this, [this] {
-            m_typing = false;
-            reload();
-        });
+        };
+        m_connections << connect(ds, &db::Dataset::currentRowChanged, this, restart);
+        m_connections << connect(ds, &db::Dataset::layoutReset, this, restart);
         m_connections << connect(ds, &db::Dataset::stateChanged, this, &DBEdit::onStateChanged);
         m_connections << connect(ds, &db::Dataset::rowDataChanged, this, [this, refresh](int row) {
             if (m_dataset && row == m_dataset->currentRow())
