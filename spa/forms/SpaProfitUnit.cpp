@@ -1,0 +1,543 @@
+#include "spa/forms/SpaProfitUnit.h"
+
+#include "platform/db/dataset.h"
+#include "platform/ui/action.h"
+#include "platform/ui/busycursor.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/wheeltoarrowhook.h"
+#include "spa/SpaRegistration.h"
+#include "spa/SpaResourceString.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/host/gridsorter.h"
+#include "spa/host/hosttexts.h"
+#include "spa/host/interfaces.h"
+#include "spa/host/routines.h"
+
+#include <QDate>
+#include <QFont>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ClientWidth = 664;
+constexpr int ClientHeight = 378;
+constexpr int TopHeight = 117;
+constexpr int BottomHeight = 41;
+constexpr int LeftWidth = 340;
+constexpr int NameColumnWidth = 200;
+constexpr int ButtonWidth = 75;
+constexpr int ButtonHeight = 25;
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+
+// Items whose work order lies in the range; the employee variant appends its
+// condition. The bounds and the employee are bound, never spliced.
+const QString ItemSelection = QStringLiteral(
+    "SELECT sdi.spadocumentitemid, sdi.employeeid, sdi.productid, sdi.profitpercent "
+    "FROM spadocumentitem AS sdi LEFT JOIN spadocument AS sd ON sdi.spadocumentid = sd.spadocumentid "
+    "WHERE sd.documentdatetime >= :startdate AND sd.documentdatetime <= :enddate");
+const QString EmployeeCondition = QStringLiteral(" AND sdi.employeeid = :employeeid");
+const QString ItemUpdate =
+    QStringLiteral("UPDATE spadocumentitem SET profitpercent = :profitpercent WHERE spadocumentitemid = :id");
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    return font;
+}
+
+QPushButton *plainButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    // Only "&Zatvori" reacts to a key of its own (Esc); Enter presses nothing.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+// A push button that shows an action: text and enabled state follow it, a
+// click executes it.
+QPushButton *actionButton(ui::Action *action, const QString &name, QWidget *parent)
+{
+    auto *button = plainButton(action->text(), name, parent);
+    button->setEnabled(action->isEnabled());
+    QObject::connect(action, &QAction::changed, button, [button, action] {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+    });
+    QObject::connect(button, &QPushButton::clicked, action, [action] { action->execute(); });
+    return button;
+}
+
+ui::DBGrid *rulesGrid(const QString &name, db::DataSource *source, const QString &nameField, QWidget *parent)
+{
+    auto *grid = new ui::DBGrid(parent);
+    grid->setObjectName(name);
+    grid->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator | ui::GridOption::ColumnResize
+                     | ui::GridOption::Lines);
+    grid->setDataSource(source);
+    ui::GridColumn nameColumn;
+    nameColumn.fieldName = nameField;
+    nameColumn.width = NameColumnWidth;
+    nameColumn.readOnly = true;
+    ui::GridColumn percentColumn;
+    percentColumn.fieldName = QStringLiteral("profitpercent");
+    percentColumn.readOnly = true;
+    grid->setColumns({nameColumn, percentColumn});
+    return grid;
+}
+
+bool listEmpty(const db::Dataset &list)
+{
+    return !list.isActive() || list.isEmpty();
+}
+
+// Posts a rule row; a refused row is dropped before the error goes on, so
+// the list does not stay stuck in a state that every later post would fail.
+void postOrDrop(db::Dataset &list)
+{
+    try {
+        list.post();
+    } catch (...) {
+        if (list.isEditing())
+            list.cancel();
+        throw;
+    }
+}
+
+void reopenForEmployee(db::LiveQuery &list, int employeeId)
+{
+    if (list.isActive())
+        list.close();
+    list.setParam(QStringLiteral("idemployee"), employeeId);
+    list.open();
+}
+
+} // namespace
+
+TSpaProfitForm::TSpaProfitForm(QWidget *owner, OnClose onClose)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_wheelHook(std::make_unique<ui::WheelToArrowHook>())
+{
+    setObjectName(QStringLiteral("SpaProfitForm"));
+    setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
+    setWindowTitle(QStringLiteral("Procenat profita"));
+    setFont(windowFont());
+    setFixedSize(ClientWidth, ClientHeight);
+    CreateActions();
+    CreateControls();
+}
+
+TSpaProfitForm::~TSpaProfitForm() = default;
+
+void TSpaProfitForm::CreateActions()
+{
+    ActionList = new ui::ActionList(this, this);
+    auto add = [this](const char *name, const QString &text, void (TSpaProfitForm::*handler)()) {
+        ui::Action *action = ActionList->addAction(QString::fromLatin1(name), text);
+        action->setOnExecute([this, handler] { (this->*handler)(); });
+        return action;
+    };
+    AddCatPr = add("AddCatPr", QStringLiteral("Dodaj"), &TSpaProfitForm::AddCatPrExecute);
+    EditCatPr = add("EditCatPr", QStringLiteral("Uredi"), &TSpaProfitForm::EditCatPrExecute);
+    DeleteCatPr = add("DeleteCatPr", QStringLiteral("Izbriši"), &TSpaProfitForm::DeleteCatPrExecute);
+    AddProd = add("AddProd", QStringLiteral("Dodaj"), &TSpaProfitForm::AddProdExecute);
+    EditProd = add("EditProd", QStringLiteral("Uredi"), &TSpaProfitForm::EditProdExecute);
+    DeleteProd = add("DeleteProd", QStringLiteral("Izbriši"), &TSpaProfitForm::DeleteProdExecute);
+    PrintCatPr = add("PrintCatPr", QStringLiteral("Š&tampaj"), &TSpaProfitForm::PrintCatPrExecute);
+    PrintProd = add("PrintProd", QStringLiteral("Š&tampaj"), &TSpaProfitForm::PrintProdExecute);
+}
+
+void TSpaProfitForm::CreateControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(CreateTopPanel());
+    layout->addWidget(CreateGrids(), 1);
+    layout->addWidget(CreateBottomPanel());
+}
+
+QWidget *TSpaProfitForm::CreateTopPanel()
+{
+    TopPanel = new QWidget(this);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    TopPanel->setFixedHeight(TopHeight);
+
+    EmployeeLabel = new QLabel(QStringLiteral("Zaposleni"), TopPanel);
+    EmployeeLabel->setGeometry(8, 8, 160, 14);
+    EmployeeEdit = new QLineEdit(TopPanel);
+    EmployeeEdit->setObjectName(QStringLiteral("EmployeeEdit"));
+    EmployeeEdit->setGeometry(8, 24, 160, 21);
+    EmployeeEdit->setReadOnly(true);
+    EmployeeEdit->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    QPalette palette = EmployeeEdit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    EmployeeEdit->setPalette(palette);
+    EmployeeButton = plainButton(QStringLiteral("..."), QStringLiteral("EmployeeButton"), TopPanel);
+    EmployeeButton->setGeometry(170, 24, 23, 21);
+    connect(EmployeeButton, &QPushButton::clicked, this, [this] { EmployeeButtonClick(); });
+
+    const int buttonsTop = TopHeight - ButtonHeight - 6;
+    AddCatPrButton = actionButton(AddCatPr, QStringLiteral("AddCatPrButton"), TopPanel);
+    EditCatPrButton = actionButton(EditCatPr, QStringLiteral("EditCatPrButton"), TopPanel);
+    DeleteCatPrButton = actionButton(DeleteCatPr, QStringLiteral("DeleteCatPrButton"), TopPanel);
+    AddProdButton = actionButton(AddProd, QStringLiteral("AddProdButton"), TopPanel);
+    EditProdButton = actionButton(EditProd, QStringLiteral("EditProdButton"), TopPanel);
+    DeleteProdButton = actionButton(DeleteProd, QStringLiteral("DeleteProdButton"), TopPanel);
+    int x = 8;
+    for (QPushButton *button : {AddCatPrButton, EditCatPrButton, DeleteCatPrButton}) {
+        button->setGeometry(x, buttonsTop, ButtonWidth, ButtonHeight);
+        x += ButtonWidth + 4;
+    }
+    x = LeftWidth + 8;
+    for (QPushButton *button : {AddProdButton, EditProdButton, DeleteProdButton}) {
+        button->setGeometry(x, buttonsTop, ButtonWidth, ButtonHeight);
+        x += ButtonWidth + 4;
+    }
+
+    RecalculateGB = new QGroupBox(QStringLiteral("Preračunaj"), TopPanel);
+    RecalculateGB->setObjectName(QStringLiteral("RecalculateGB"));
+    RecalculateGB->setGeometry(LeftWidth + 4, 2, ClientWidth - LeftWidth - 12, buttonsTop - 6);
+    auto dateRow = [this](const QString &label, int top, QLabel *&labelOut, QLineEdit *&edit, QPushButton *&button,
+                          const QString &editName, const QString &buttonName) {
+        labelOut = new QLabel(label, RecalculateGB);
+        labelOut->setGeometry(8, top + 3, 62, 14);
+        edit = new QLineEdit(RecalculateGB);
+        edit->setObjectName(editName);
+        edit->setGeometry(72, top, 100, 21);
+        button = plainButton(QStringLiteral("..."), buttonName, RecalculateGB);
+        button->setGeometry(174, top, 23, 21);
+    };
+    dateRow(QStringLiteral("Od datuma"), 18, StartDateLabel, StartDateE, StartDateB, QStringLiteral("StartDateE"),
+            QStringLiteral("StartDateB"));
+    dateRow(QStringLiteral("Do datuma"), 44, EndDateLabel, EndDateE, EndDateB, QStringLiteral("EndDateE"),
+            QStringLiteral("EndDateB"));
+    connect(StartDateB, &QPushButton::clicked, this, [this] { StartDateBClick(); });
+    connect(EndDateB, &QPushButton::clicked, this, [this] { EndDateBClick(); });
+    RecalculateButton = plainButton(QStringLiteral("Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
+    RecalculateButton->setGeometry(RecalculateGB->width() - 8 - 85, 30, 85, ButtonHeight);
+    connect(RecalculateButton, &QPushButton::clicked, this, [this] { RecalculateButtonClick(); });
+    return TopPanel;
+}
+
+QWidget *TSpaProfitForm::CreateGrids()
+{
+    auto *panel = new QWidget(this);
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    SpaEmployeeCategoryPrDBG = rulesGrid(QStringLiteral("SpaEmployeeCategoryPrDBG"), SpaDM->SpaEmployeeCategoryPrDS,
+                                         QStringLiteral("CategoryPrName"), panel);
+    SpaEmployeeCategoryPrDBG->setFixedWidth(LeftWidth);
+    SpaEmployeeProductDBG = rulesGrid(QStringLiteral("SpaEmployeeProductDBG"), SpaDM->SpaEmployeeProductDS,
+                                      QStringLiteral("ProductName"), panel);
+    layout->addWidget(SpaEmployeeCategoryPrDBG);
+    layout->addWidget(SpaEmployeeProductDBG, 1);
+    connect(SpaEmployeeCategoryPrDBG, &ui::DBGrid::dblClick, this, [this] { SpaEmployeeCategoryPrDBGDblClick(); });
+    connect(SpaEmployeeProductDBG, &ui::DBGrid::dblClick, this, [this] { SpaEmployeeProductDBGDblClick(); });
+    return panel;
+}
+
+QWidget *TSpaProfitForm::CreateBottomPanel()
+{
+    BottomPanel = new QWidget(this);
+    BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    BottomPanel->setFixedHeight(BottomHeight);
+    const int top = (BottomHeight - ButtonHeight) / 2;
+    PrintCatPrButton = actionButton(PrintCatPr, QStringLiteral("PrintCatPrButton"), BottomPanel);
+    PrintCatPrButton->setGeometry(8, top, ButtonWidth, ButtonHeight);
+    PrintProdButton = actionButton(PrintProd, QStringLiteral("PrintProdButton"), BottomPanel);
+    PrintProdButton->setGeometry(LeftWidth + 8, top, ButtonWidth, ButtonHeight);
+    CloseButton = plainButton(QStringLiteral("&Zatvori"), QStringLiteral("CloseButton"), BottomPanel);
+    CloseButton->setGeometry(ClientWidth - 8 - ButtonWidth, top, ButtonWidth, ButtonHeight);
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    return BottomPanel;
+}
+
+void TSpaProfitForm::FormCreate()
+{
+    FEmployeeID = 0;
+    if (SpaDM->SpaEmployeeCategoryPrZQ->isActive())
+        SpaDM->SpaEmployeeCategoryPrZQ->close();
+    if (SpaDM->SpaEmployeeProductZQ->isActive())
+        SpaDM->SpaEmployeeProductZQ->close();
+    host::GridSorter::AddGrid(SpaEmployeeCategoryPrDBG);
+    host::GridSorter::AddGrid(SpaEmployeeProductDBG);
+    const QDate today = QDate::currentDate();
+    StartDateE->setText(QDate(today.year(), today.month(), 1).toString(DateFormat));
+    EndDateE->setText(today.toString(DateFormat));
+    EmployeeEdit->setFocus();
+}
+
+void TSpaProfitForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+// --- employee
+
+void TSpaProfitForm::EmployeeButtonClick()
+{
+    auto employees = host::getModule<host::IEmployeeModule>(GlobalConsole.get());
+    if (!employees) {
+        host::ShowModuleMissing(host::_CMN_MOD_HR_RES_NAME);
+        return;
+    }
+    host::TEmployeeDesc employee;
+    if (!employees->SelectEmployee(employee))
+        return;
+    FEmployeeID = employee.EmployeeID;
+    EmployeeEdit->setText(employee.FirstName + QLatin1Char(' ') + employee.LastName);
+    OpenRules();
+}
+
+void TSpaProfitForm::OpenRules()
+{
+    reopenForEmployee(*SpaDM->SpaEmployeeCategoryPrZQ, FEmployeeID);
+    reopenForEmployee(*SpaDM->SpaEmployeeProductZQ, FEmployeeID);
+}
+
+// --- percentages
+
+std::optional<double> TSpaProfitForm::ParseProfitPercent(const QString &text)
+{
+    QLocale locale;
+    // A number as typed: the decimal separator only, no thousands groups.
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    // The comparison also refuses NaN and infinities.
+    if (!ok || !(value >= 0 && value < 100))
+        return std::nullopt;
+    return value;
+}
+
+QString TSpaProfitForm::ProfitPercentText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+bool TSpaProfitForm::AskPercent(const QString &caption, const QString &prompt, const QString &errorText,
+                                const QString &initial, double &value)
+{
+    QString text = initial;
+    if (!ui::dialogs().inputQuery(caption, prompt, text))
+        return false;
+    const std::optional<double> parsed = ParseProfitPercent(text);
+    if (!parsed) {
+        ui::dialogs().message(ui::MessageKind::Error, errorText, ui::Buttons::Ok);
+        return false;
+    }
+    value = *parsed;
+    return true;
+}
+
+// --- category rules
+
+void TSpaProfitForm::AddCatPrExecute()
+{
+    if (FEmployeeID <= 0)
+        return;
+    auto categories = host::getModule<host::ICategoryPrModule>(GlobalConsole.get());
+    if (!categories) {
+        host::ShowModuleMissing(host::_CMN_MOD_PRODUCT_NAME);
+        return;
+    }
+    QString names;
+    host::TIntArray ids;
+    if (!categories->SelectCategories(names, ids, true) || ids.size() != 1)
+        return;
+    double percent = 0;
+    if (!AskPercent(LoadResString(_SPA_CAT_REB_CAP), LoadResString(_SPA_CAT_REB_DESC), LoadResString(_SPA_CAT_REB_ERR),
+                    QStringLiteral("0"), percent))
+        return;
+    db::LiveQuery &list = *SpaDM->SpaEmployeeCategoryPrZQ;
+    list.append();
+    SpaDM->SpaEmployeeCategoryPrZQemployeeid->setInt64(FEmployeeID);
+    SpaDM->SpaEmployeeCategoryPrZQcategoryprid->setInt64(ids.front());
+    SpaDM->SpaEmployeeCategoryPrZQprofitpercent->setDouble(percent);
+    SpaDM->SpaEmployeeCategoryPrZQCategoryPrName->setString(names);
+    postOrDrop(list);
+}
+
+void TSpaProfitForm::EditCatPrExecute()
+{
+    db::LiveQuery &list = *SpaDM->SpaEmployeeCategoryPrZQ;
+    if (FEmployeeID <= 0 || listEmpty(list))
+        return;
+    double percent = 0;
+    if (!AskPercent(LoadResString(_SPA_CAT_REB_CAP), LoadResString(_SPA_CAT_REB_DESC), LoadResString(_SPA_CAT_REB_ERR),
+                    ProfitPercentText(SpaDM->SpaEmployeeCategoryPrZQprofitpercent->asDouble()), percent))
+        return;
+    list.edit();
+    SpaDM->SpaEmployeeCategoryPrZQprofitpercent->setDouble(percent);
+    postOrDrop(list);
+}
+
+void TSpaProfitForm::DeleteCatPrExecute()
+{
+    db::LiveQuery &list = *SpaDM->SpaEmployeeCategoryPrZQ;
+    if (FEmployeeID <= 0 || listEmpty(list))
+        return;
+    list.remove();
+}
+
+// --- product rules
+
+void TSpaProfitForm::AddProdExecute()
+{
+    if (FEmployeeID <= 0)
+        return;
+    auto products = host::getModule<host::IProductModule>(GlobalConsole.get());
+    if (!products) {
+        host::ShowModuleMissing(host::_CMN_MOD_PRODUCT_NAME);
+        return;
+    }
+    host::TProductDesc product;
+    if (!products->SelectProduct(product))
+        return;
+    double percent = 0;
+    if (!AskPercent(LoadResString(_SPA_PROD_REB_CAP), LoadResString(_SPA_PROD_REB_DESC),
+                    LoadResString(_SPA_PROD_REB_ERR), QStringLiteral("0"), percent))
+        return;
+    db::LiveQuery &list = *SpaDM->SpaEmployeeProductZQ;
+    list.append();
+    SpaDM->SpaEmployeeProductZQemployeeid->setInt64(FEmployeeID);
+    SpaDM->SpaEmployeeProductZQproductid->setInt64(product.ProductID);
+    SpaDM->SpaEmployeeProductZQprofitpercent->setDouble(percent);
+    SpaDM->SpaEmployeeProductZQProductName->setString(product.Name);
+    postOrDrop(list);
+}
+
+void TSpaProfitForm::EditProdExecute()
+{
+    db::LiveQuery &list = *SpaDM->SpaEmployeeProductZQ;
+    if (FEmployeeID <= 0 || listEmpty(list))
+        return;
+    double percent = 0;
+    if (!AskPercent(LoadResString(_SPA_PROD_REB_CAP), LoadResString(_SPA_PROD_REB_DESC),
+                    LoadResString(_SPA_PROD_REB_ERR),
+                    ProfitPercentText(SpaDM->SpaEmployeeProductZQprofitpercent->asDouble()), percent))
+        return;
+    list.edit();
+    SpaDM->SpaEmployeeProductZQprofitpercent->setDouble(percent);
+    postOrDrop(list);
+}
+
+void TSpaProfitForm::DeleteProdExecute()
+{
+    db::LiveQuery &list = *SpaDM->SpaEmployeeProductZQ;
+    if (FEmployeeID <= 0 || listEmpty(list))
+        return;
+    list.remove();
+}
+
+void TSpaProfitForm::SpaEmployeeCategoryPrDBGDblClick()
+{
+    EditCatPr->execute();
+}
+
+void TSpaProfitForm::SpaEmployeeProductDBGDblClick()
+{
+    EditProd->execute();
+}
+
+// --- printing
+
+void TSpaProfitForm::PrintList(ui::DBGrid *grid, const QString &listName)
+{
+    const QString separator = QStringLiteral(" - ");
+    host::PrintGrid(GlobalConsole.get(), grid, EmployeeEdit->text() + separator + listName + separator + windowTitle());
+}
+
+void TSpaProfitForm::PrintCatPrExecute()
+{
+    PrintList(SpaEmployeeCategoryPrDBG, LoadResString(_SPA_CAT_PR_CAP));
+}
+
+void TSpaProfitForm::PrintProdExecute()
+{
+    PrintList(SpaEmployeeProductDBG, LoadResString(_SPA_PROD_CAP));
+}
+
+// --- date range
+
+void TSpaProfitForm::ChangeDate(QLineEdit *edit)
+{
+    QDate chosen;
+    if (host::GetDate(QDate::currentDate(), chosen))
+        edit->setText(chosen.toString(DateFormat));
+}
+
+void TSpaProfitForm::StartDateBClick()
+{
+    ChangeDate(StartDateE);
+}
+
+void TSpaProfitForm::EndDateBClick()
+{
+    ChangeDate(EndDateE);
+}
+
+// --- recalculation
+
+void TSpaProfitForm::RecalculateButtonClick()
+{
+    {
+        const ui::BusyCursor busy;
+        db::Connection *connection = SpaDM->ZConnection();
+        db::Query items(connection);
+        items.setSql(FEmployeeID > 0 ? ItemSelection + EmployeeCondition : ItemSelection);
+        items.setParam(QStringLiteral("startdate"), StartDateE->text() + QStringLiteral(" 00:00:00"));
+        items.setParam(QStringLiteral("enddate"), EndDateE->text() + QStringLiteral(" 23:59:59"));
+        if (FEmployeeID > 0)
+            items.setParam(QStringLiteral("employeeid"), FEmployeeID);
+        items.open();
+        const db::Field &itemId = items.fieldByName(QStringLiteral("spadocumentitemid"));
+        const db::Field &employeeId = items.fieldByName(QStringLiteral("employeeid"));
+        const db::Field &productId = items.fieldByName(QStringLiteral("productid"));
+        const db::Field &stored = items.fieldByName(QStringLiteral("profitpercent"));
+        db::Params update;
+        for (items.first(); !items.eof(); items.next()) {
+            const double resolved = SpaDM->ResolveProfitPercent(employeeId.asInt(), productId.asInt());
+            if (stored.asDouble() == resolved)
+                continue;
+            // Two decimals with a point, whatever the user's number format.
+            update.set(QStringLiteral("profitpercent"), QString::number(resolved, 'f', 2));
+            update.set(QStringLiteral("id"), itemId.asInt64());
+            connection->execute(ItemUpdate, update);
+        }
+        items.close();
+    }
+    ui::dialogs().message(ui::MessageKind::Information, LoadResString(_SPA_RECALC_INF), ui::Buttons::Ok);
+}
+
+void TSpaProfitForm::CloseButtonClick()
+{
+    reject();
+}
