@@ -379,3 +379,20 @@ TEST_F(GridFixture, WidthsSurviveAReload)
     EXPECT_EQ(grid->columnWidth(0), 40);
     EXPECT_EQ(grid->columnWidth(1), 77);
 }
+
+TEST_F(GridFixture, APostedRowThatMovesInTheSortKeepsGridAndDatasetTogether)
+{
+    ds->setSortedFields("name");
+    ds->first();
+    QLineEdit *line = typeInto(0, 1, "zzz");
+    ASSERT_NE(line, nullptr);
+    QTest::keyClick(line, Qt::Key_Down); // stores, posts, and the row sorts to the end
+    EXPECT_EQ(ds->state(), db::DatasetState::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+    EXPECT_EQ(grid->currentIndex().row(), ds->currentRow());
+    EXPECT_EQ(grid->model()->index(4, 1).data().toString(), "zzz");
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(grid->model()->index(row, 1).data().toString(),
+                  ds->displayTextAt(row, ds->fieldByName("name").index()));
+    }
+}
