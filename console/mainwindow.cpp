@@ -118,6 +118,7 @@ void MainWindow::createMenus()
 
     m_actionsMenu = menuBar()->addMenu(QStringLiteral("&Akcije"));
     m_actionsMenu->setObjectName(QStringLiteral("actionsMenu"));
+    m_actionsMenu->setEnabled(false); // until a viewer brings its actions
     m_modulesMenu = menuBar()->addMenu(QStringLiteral("&Moduli"));
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&Prikaz"));
