@@ -195,33 +195,52 @@ TEST(ModuleLoader, LoadsTheGoodFilesOfAFolderAndReportsTheOthers)
     EXPECT_EQ(loader.errors().size(), 2) << "a missing folder is no error";
 }
 
-// The main window over the good module: the first activation loads the
-// viewer and puts its window into the viewer pane; releasing the modules
-// takes it out again.
-TEST(MainWindow, ShowsTheActivatedModuleInItsPanes)
+// The main window over two copies of the good module: the first activation
+// of each loads its viewer; switching hides the one before and puts the
+// other's windows into the panes; releasing the modules empties the panes.
+TEST(MainWindow, SwitchesBetweenModulesInItsPanes)
 {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("libsecond.so");
+    ASSERT_TRUE(QFile::copy(fixture("goodmodule"), copy));
     auto console = host::makeRef<console::Console>();
     console::ModuleLoader loader(console.get());
     ASSERT_TRUE(loader.loadModule(fixture("goodmodule")));
-    console::LoadedModule &module = *loader.modules().front();
+    ASSERT_TRUE(loader.loadModule(copy));
+    console::LoadedModule &first = *loader.modules()[0];
+    console::LoadedModule &second = *loader.modules()[1];
+    const auto navigatorText = [](console::MainWindow &window) {
+        const auto labels = window.navigatorPane()->findChildren<QLabel *>();
+        return labels.size() == 1 ? labels.first()->text() : QString::number(labels.size());
+    };
     {
         console::MainWindow window(console.get(), &loader);
         window.showModules();
-        ASSERT_EQ(window.moduleList()->count(), 1);
+        ASSERT_EQ(window.moduleList()->count(), 2);
         EXPECT_TRUE(window.moduleList()->item(0)->text().contains("Fixture"));
         EXPECT_EQ(window.currentModule(), 0);
-        EXPECT_TRUE(module.viewerLoaded);
+        EXPECT_TRUE(first.viewerLoaded);
+        EXPECT_FALSE(second.viewerLoaded) << "a viewer is loaded on its first activation only";
+        QWidget *firstFrame = first.viewer->Frame();
+        ASSERT_TRUE(firstFrame);
+        EXPECT_EQ(firstFrame->parentWidget(), window.viewerPane());
+        EXPECT_EQ(navigatorText(window), "Fixture navigator");
 
-        QWidget *frame = module.viewer->Frame();
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->parentWidget(), window.viewerPane());
-        const auto navigatorLabels = window.navigatorPane()->findChildren<QLabel *>();
-        ASSERT_EQ(navigatorLabels.size(), 1);
-        EXPECT_EQ(navigatorLabels.first()->text(), "Fixture navigator");
+        window.moduleList()->setCurrentRow(1);
+        EXPECT_EQ(window.currentModule(), 1);
+        EXPECT_TRUE(second.viewerLoaded);
+        ASSERT_TRUE(second.viewer->Frame());
+        EXPECT_EQ(second.viewer->Frame()->parentWidget(), window.viewerPane());
+        EXPECT_NE(firstFrame->parentWidget(), window.viewerPane()) << "the first viewer is hidden";
+        EXPECT_EQ(navigatorText(window), "Fixture navigator") << "one navigator at a time";
+
+        window.activateModule(0);
+        EXPECT_EQ(first.viewer->Frame(), firstFrame) << "the window is kept, not made again";
+        EXPECT_EQ(firstFrame->parentWidget(), window.viewerPane());
 
         window.releaseModules();
         EXPECT_EQ(window.currentModule(), -1);
-        EXPECT_NE(frame->parentWidget(), window.viewerPane());
+        EXPECT_NE(firstFrame->parentWidget(), window.viewerPane());
         EXPECT_TRUE(window.navigatorPane()->findChildren<QLabel *>().isEmpty());
     }
     loader.unloadAll();
