@@ -377,7 +377,12 @@ int DBGrid::defaultWidth(int column) const
     }
     const QFontMetrics fm = fontMetrics();
     const int title = fm.horizontalAdvance(d->model->headerData(column, Qt::Horizontal).toString());
-    return std::max(chars * fm.averageCharWidth(), title) + 10;
+    int content = chars * fm.averageCharWidth();
+    // Digits are wider than the average character: a date-time
+    // ("yyyy-MM-dd hh:mm:ss") is measured, so it is never cut off.
+    if (db::Field *f = d->model->fieldAt(column); f && f->dataType() == db::FieldType::DateTime)
+        content = std::max(content, fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")));
+    return std::max(content, title) + 10;
 }
 
 void DBGrid::setColumnVisible(int column, bool visible)
