@@ -584,7 +584,8 @@ bool DBGrid::appendRow()
 void DBGrid::deleteCurrentRow()
 {
     db::Dataset *ds = dataset();
-    if (!ds || !ds->isActive() || ds->isEmpty() || !canModify(ds))
+    // A grid that cannot be edited (a report, a list) deletes nothing.
+    if (!testOption(GridOption::Editing) || !ds || !ds->isActive() || ds->isEmpty() || !canModify(ds))
         return;
     closeEditorWithoutCommit();
     try {

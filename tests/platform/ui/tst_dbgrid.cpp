@@ -158,6 +158,12 @@ TEST_F(GridFixture, KeyHooksDiscardAndChangeKeysInTheGridAndInItsEditor)
     QTest::keyClick(line, Qt::Key_End);
     QTest::keyClick(line, Qt::Key_Backspace);
     EXPECT_EQ(line->text(), "bAc");
+    // Backspace types a character too, so a handler that drops every
+    // character keeps a cell's text as it is.
+    grid->setKeyPressHandler([](QChar &ch) { ch = QChar(); });
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClick(line, 'q');
+    EXPECT_EQ(line->text(), "bAc");
 }
 
 TEST_F(GridFixture, HooksSeeEachKeyOnceAlsoWhenTheEditorPassesItOn)
@@ -189,6 +195,9 @@ TEST_F(GridFixture, CtrlDeleteDeletesTheRowWithoutAQuestion)
     EXPECT_EQ(ds->recordCount(), 3);
     EXPECT_EQ(editor(), nullptr);
     EXPECT_TRUE(dialogs.shown().empty());
+    grid->setOption(ui::GridOption::Editing, false);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds->recordCount(), 3);
 }
 
 TEST_F(GridFixture, MouseCellCountsTheTitleRowAsRowZero)
