@@ -22,7 +22,11 @@
 #include <QCursor>
 #include <QDialog>
 #include <QFrame>
+#include <QFont>
+#include <QIcon>
 #include <QKeySequence>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolBar>
 
 namespace {
@@ -37,6 +41,55 @@ enum ViewerImage : int {
     ImageCount = 8,
 };
 
+// The list's own pictures, drawn in code: a plus, a pencil, a cross, a
+// percent sign and two people; the three spare places hold plain shapes.
+QIcon drawImage(int index)
+{
+    QPixmap pixmap(ui::ImageList::Size, ui::ImageList::Size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (index) {
+    case ImageAdd:
+        p.setPen(QPen(QColor(0x2e, 0x8b, 0x3a), 3, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(8, 2), QPointF(8, 14));
+        p.drawLine(QPointF(2, 8), QPointF(14, 8));
+        break;
+    case ImageEdit:
+        p.setPen(QPen(QColor(0xd9, 0x8c, 0x1f), 4, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(13, 3), QPointF(5, 11));
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4.5, 11.5), QPointF(2.5, 13.5));
+        break;
+    case ImageDelete:
+        p.setPen(QPen(QColor(0xc6, 0x28, 0x28), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3, 3), QPointF(13, 13));
+        p.drawLine(QPointF(13, 3), QPointF(3, 13));
+        break;
+    case ImageProfit: {
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(14);
+        p.setFont(font);
+        p.setPen(QColor(0x1b, 0x6e, 0x20));
+        p.drawText(QRect(0, 0, ui::ImageList::Size, ui::ImageList::Size), Qt::AlignCenter, QStringLiteral("%"));
+        break;
+    }
+    case ImagePartners:
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x5c, 0x8d, 0xc9));
+        p.drawEllipse(QPointF(11, 5), 2.5, 2.5);
+        p.drawChord(QRectF(7, 8, 8, 12), 0, 180 * 16);
+        p.setBrush(QColor(0x1f, 0x4e, 0x8c));
+        p.drawEllipse(QPointF(5.5, 5.5), 2.8, 2.8);
+        p.drawChord(QRectF(1, 9, 9, 12), 0, 180 * 16);
+        break;
+    default:
+        return ui::ImageList::standardIcon(index);
+    }
+    return QIcon(pixmap);
+}
+
 // Runs a window opened by a command modally. The window frees itself when
 // it closes, so nothing touches it afterwards.
 void runModal(QDialog *window)
@@ -50,7 +103,9 @@ TSpaViewerForm::TSpaViewerForm(QWidget *owner)
     : host::TCustomViewerForm(owner)
 {
     setObjectName(QStringLiteral("SpaViewerForm"));
-    ImageList = ui::ImageList::standard(ImageCount);
+    ImageList.clear();
+    for (int i = 0; i < ImageCount; ++i)
+        ImageList.add(drawImage(i));
     CreateActions();
     CreateToolBar();
     CreateGrid();

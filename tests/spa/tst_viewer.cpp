@@ -226,6 +226,27 @@ TEST_F(ViewerTest, WorkOrderAddedAfterASearchStaysInTheListWhenSaved)
     EXPECT_GT(SpaDM->SpaDocumentZQspadocumentid->asInt64(), 0);
 }
 
+TEST_F(ViewerTest, PartnersAndProfitOpenTheirWindowsWhetherOrNotTheListIsOpen)
+{
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open list" : "closed list");
+        if (open)
+            findAll();
+        QStringList owners;
+        const auto close = [&owners](QDialog &window) {
+            owners << (window.parentWidget() ? window.parentWidget()->objectName() : QString());
+            window.close();
+        };
+        dialogs.expectModal(QStringLiteral("Partneri"), close);
+        QTest::keyClick(form->DBG, Qt::Key_P, Qt::ControlModifier);
+        dialogs.expectModal(QStringLiteral("Procenat profita"), close);
+        QTest::keyClick(form->DBG, Qt::Key_Z, Qt::ControlModifier);
+        dialogs.verifyAllShown();
+        EXPECT_EQ(owners, QStringList({form->objectName(), form->objectName()}));
+        EXPECT_EQ(list()->isActive(), open);
+    }
+}
+
 TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
 {
     struct Expected
@@ -294,6 +315,10 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
     EXPECT_EQ(form->DBG->columnWidth(0), 80);
     EXPECT_EQ(form->DBG->columnWidth(2), 120);
     EXPECT_EQ(form->DBG->columnWidth(3), 100);
+    // The date-time keeps its field's width, wide enough for the whole text.
+    const QString when = model->index(0, 1).data().toString();
+    EXPECT_EQ(when, QStringLiteral("2024-05-01 09:30:00"));
+    EXPECT_GT(form->DBG->columnWidth(1), form->DBG->fontMetrics().horizontalAdvance(when));
     EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("Ana"));
     EXPECT_EQ(model->index(0, 4).data().toString(), QLocale().toString(234.5, 'f', 2));
 }
