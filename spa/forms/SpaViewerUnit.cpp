@@ -6,18 +6,9 @@
 #include "platform/ui/dialogs.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
-#include "spa/host/createform.h"
-
-// The two report windows are built alongside this one; until their headers
-// are in the tree, their commands open nothing.
-#if __has_include("spa/forms/SpaPartnerUnit.h")
 #include "spa/forms/SpaPartnerUnit.h"
-#define SPA_HAVE_PARTNER_FORM 1
-#endif
-#if __has_include("spa/forms/SpaProfitUnit.h")
 #include "spa/forms/SpaProfitUnit.h"
-#define SPA_HAVE_PROFIT_FORM 1
-#endif
+#include "spa/host/createform.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -223,16 +214,12 @@ void TSpaViewerForm::CustomDeleteExecute()
 
 void TSpaViewerForm::SpaPartnerExecute()
 {
-#ifdef SPA_HAVE_PARTNER_FORM
     runModal(host::createForm<TSpaPartnerForm>(this));
-#endif
 }
 
 void TSpaViewerForm::SpaProfitExecute()
 {
-#ifdef SPA_HAVE_PROFIT_FORM
     runModal(host::createForm<TSpaProfitForm>(this));
-#endif
 }
 
 void TSpaViewerForm::DBGDblClick()
