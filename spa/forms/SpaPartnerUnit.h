@@ -60,6 +60,9 @@ public:
     static QString InvoicedStatement(int partnerID);
     static QString PaymentStatement(int partnerID);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void CreateControls();
     void LoadBalances();

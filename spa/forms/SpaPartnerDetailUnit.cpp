@@ -1,0 +1,291 @@
+#include "spa/forms/SpaPartnerDetailUnit.h"
+
+#include "platform/db/dataset.h"
+#include "platform/ui/action.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/wheeltoarrowhook.h"
+#include "spa/SpaRegistration.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/host/routines.h"
+
+#include <QDate>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+
+// The work orders of one partner whose date lies within the bound range,
+// one row per work order.
+QString rangeOf(int partnerID)
+{
+    return QStringLiteral("WHERE sd.partnerid = %1 AND sd.documentdatetime >= :fromdate "
+                          "AND sd.documentdatetime <= :todate "
+                          "GROUP BY sd.spadocumentid ORDER BY sd.spadocumentid")
+        .arg(partnerID);
+}
+
+QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+void appendLine(db::MemDataset &lines, const db::Query &row)
+{
+    auto from = [&row](const char *name) -> db::Field & { return row.fieldByName(QString::fromLatin1(name)); };
+    auto to = [&lines](const char *name) -> db::Field & { return lines.fieldByName(QString::fromLatin1(name)); };
+    const double value = from("SumValueWithVAT").asDouble();
+    const double payment = from("SumPaymentValue").asDouble();
+    lines.append();
+    to("spadocumentid").setInt64(from("spadocumentid").asInt64());
+    to("number").setString(from("number").asString());
+    to("documentdatetime").setDateTime(from("documentdatetime").asDateTime());
+    to("comment").setValue(from("comment").value());
+    to("SumValueWithVAT").setDouble(value);
+    to("SumPaymentValue").setDouble(payment);
+    to("SumBalance").setDouble(value - payment);
+    lines.post();
+}
+
+void addToLine(db::MemDataset &lines, const db::Query &row)
+{
+    db::Field &value = lines.fieldByName(QStringLiteral("SumValueWithVAT"));
+    db::Field &payment = lines.fieldByName(QStringLiteral("SumPaymentValue"));
+    lines.edit();
+    value.setDouble(value.asDouble() + row.fieldByName(QStringLiteral("SumValueWithVAT")).asDouble());
+    payment.setDouble(payment.asDouble() + row.fieldByName(QStringLiteral("SumPaymentValue")).asDouble());
+    lines.fieldByName(QStringLiteral("SumBalance")).setDouble(value.asDouble() - payment.asDouble());
+    lines.post();
+}
+
+} // namespace
+
+TSpaPartnerDetailForm::TSpaPartnerDetailForm(QWidget *owner, OnClose onClose)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
+    , m_wheelHook(std::make_unique<ui::WheelToArrowHook>())
+{
+    setObjectName(QStringLiteral("SpaPartnerDetailForm"));
+    setWindowTitle(QStringLiteral("Partner"));
+    setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
+    CreateControls();
+    setFixedSize(544, 358);
+    FromDateEdit->setFocus();
+}
+
+TSpaPartnerDetailForm::~TSpaPartnerDetailForm() = default;
+
+void TSpaPartnerDetailForm::CreateControls()
+{
+    ActionList = new ui::ActionList(this, this);
+    FindAction = ActionList->addAction(QStringLiteral("FindAction"), QStringLiteral("&Prikaži"));
+    FindAction->setOnExecute([this] { FindActionExecute(); });
+
+    auto dateField = [this](const QString &caption, const char *labelName, const char *editName,
+                            const char *buttonName, QLabel *&label, QLineEdit *&edit, QPushButton *&button) {
+        label = new QLabel(caption, this);
+        label->setObjectName(QString::fromLatin1(labelName));
+        edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(editName));
+        edit->setFixedWidth(80);
+        label->setBuddy(edit);
+        button = makeButton(QStringLiteral("..."), buttonName, this);
+        button->setFixedWidth(21);
+    };
+    dateField(QStringLiteral("Od datuma"), "FromDateLabel", "FromDateEdit", "FromDateButton", FromDateLabel,
+              FromDateEdit, FromDateButton);
+    dateField(QStringLiteral("Do datuma"), "ToDateLabel", "ToDateEdit", "ToDateButton", ToDateLabel, ToDateEdit,
+              ToDateButton);
+    connect(FromDateButton, &QPushButton::clicked, this, [this] { FromDateButtonClick(); });
+    connect(ToDateButton, &QPushButton::clicked, this, [this] { ToDateButtonClick(); });
+
+    FindButton = new QPushButton(FindAction->text(), this);
+    FindButton->setObjectName(QStringLiteral("FindButton"));
+    // Enter anywhere in the window runs the load.
+    FindButton->setDefault(true);
+    connect(FindButton, &QPushButton::clicked, this, [this] { FindAction->execute(); });
+
+    auto *top = new QHBoxLayout;
+    for (QWidget *w : {static_cast<QWidget *>(FromDateLabel), static_cast<QWidget *>(FromDateEdit),
+                       static_cast<QWidget *>(FromDateButton)})
+        top->addWidget(w);
+    top->addSpacing(12);
+    for (QWidget *w : {static_cast<QWidget *>(ToDateLabel), static_cast<QWidget *>(ToDateEdit),
+                       static_cast<QWidget *>(ToDateButton)})
+        top->addWidget(w);
+    top->addSpacing(12);
+    top->addWidget(FindButton);
+    top->addStretch();
+
+    SpaPartnerDetailDBG = new ui::DBGrid(this);
+    SpaPartnerDetailDBG->setObjectName(QStringLiteral("SpaPartnerDetailDBG"));
+    SpaPartnerDetailDBG->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator
+                                    | ui::GridOption::ColumnResize | ui::GridOption::Lines);
+    SpaPartnerDetailDBG->setDataSource(SpaDM->SpaPartnerDetailDS);
+    auto column = [](const char *field, int width) {
+        ui::GridColumn c;
+        c.fieldName = QString::fromLatin1(field);
+        c.width = width;
+        c.readOnly = true;
+        return c;
+    };
+    SpaPartnerDetailDBG->setColumns({column("number", 80), column("documentdatetime", -1), column("comment", 100),
+                                     column("SumValueWithVAT", -1), column("SumPaymentValue", -1),
+                                     column("SumBalance", -1)});
+    connect(SpaPartnerDetailDBG, &ui::DBGrid::titleClicked, this,
+            [this](int c) { SpaPartnerDetailDBGTitleClick(c); });
+
+    auto *bottom = new QHBoxLayout;
+    PrintButton = makeButton(QStringLiteral("Š&tampaj"), "PrintButton", this);
+    CloseButton = makeButton(QStringLiteral("&Zatvori"), "CloseButton", this);
+    connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    bottom->addWidget(PrintButton);
+    bottom->addStretch();
+    bottom->addWidget(CloseButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(top);
+    layout->addWidget(SpaPartnerDetailDBG, 1);
+    layout->addLayout(bottom);
+    setTabOrder(FromDateEdit, FromDateButton);
+    setTabOrder(FromDateButton, ToDateEdit);
+    setTabOrder(ToDateEdit, ToDateButton);
+    setTabOrder(ToDateButton, FindButton);
+    setTabOrder(FindButton, SpaPartnerDetailDBG);
+}
+
+void TSpaPartnerDetailForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QString TSpaPartnerDetailForm::InvoicedStatement(int partnerID)
+{
+    return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, "
+                          "SUM(ROUND(sdi.itemvalue * (1 + sdi.taxvalue / 100),2)) AS SumValueWithVAT, "
+                          "0.0 AS SumPaymentValue FROM spadocument AS sd "
+                          "INNER JOIN spadocumentitem AS sdi ON sdi.spadocumentid = sd.spadocumentid ")
+        + rangeOf(partnerID);
+}
+
+QString TSpaPartnerDetailForm::PaymentStatement(int partnerID)
+{
+    return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, "
+                          "0.0 AS SumValueWithVAT, SUM(ROUND(sd.paymentvalue,2)) AS SumPaymentValue "
+                          "FROM spadocument AS sd ")
+        + rangeOf(partnerID);
+}
+
+void TSpaPartnerDetailForm::FormCreate()
+{
+    db::MemDataset &partners = *SpaDM->SpaPartnerCDS;
+    setWindowTitle(partners.fieldByName(QStringLiteral("Partner")).asString());
+    const QDate today = QDate::currentDate();
+    FromDateEdit->setText(QDate(today.toString(QStringLiteral("yyyy")).toInt(), 1, 1).toString(DateFormat));
+    ToDateEdit->setText(today.toString(DateFormat));
+    FPartnerID = partners.fieldByName(QStringLiteral("partnerid")).asInt();
+    FindAction->execute();
+}
+
+void TSpaPartnerDetailForm::FromDateButtonClick()
+{
+    ChangeDate(FromDateEdit);
+}
+
+void TSpaPartnerDetailForm::ToDateButtonClick()
+{
+    ChangeDate(ToDateEdit);
+}
+
+void TSpaPartnerDetailForm::ChangeDate(QLineEdit *edit)
+{
+    QDate chosen;
+    if (host::GetDate(QDate::currentDate(), chosen))
+        edit->setText(chosen.toString(DateFormat));
+}
+
+// Invoiced values per work order first, then the payments merged in: a work
+// order without items only appears in the second statement.
+void TSpaPartnerDetailForm::FindActionExecute()
+{
+    db::MemDataset &lines = *SpaDM->SpaPartnerDetailCDS;
+    db::Query &query = *SpaDM->SpaPartnerDetailZQ;
+    lines.disableControls();
+    // A load that fails half-way still shows the lines filled so far.
+    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
+    lines.emptyDataSet();
+    if (query.isActive())
+        query.close();
+
+    // The typed texts go to the server as they are, bound: it decides how
+    // it reads them.
+    const QString fromDate = FromDateEdit->text() + QStringLiteral(" 00:00:00");
+    const QString toDate = ToDateEdit->text() + QStringLiteral(" 23:59:59");
+    auto run = [&](const QString &sql) {
+        query.setSql(sql);
+        query.setParam(QStringLiteral("fromdate"), fromDate);
+        query.setParam(QStringLiteral("todate"), toDate);
+        query.open();
+        query.first();
+    };
+
+    run(InvoicedStatement(FPartnerID));
+    for (; !query.eof(); query.next())
+        appendLine(lines, query);
+    query.close();
+
+    run(PaymentStatement(FPartnerID));
+    for (; !query.eof(); query.next()) {
+        if (lines.locate(QStringLiteral("spadocumentid"),
+                         query.fieldByName(QStringLiteral("spadocumentid")).value()))
+            addToLine(lines, query);
+        else
+            appendLine(lines, query);
+    }
+    query.close();
+
+    lines.setIndexName(QStringLiteral("documentdatetimeD"));
+    lines.first();
+}
+
+void TSpaPartnerDetailForm::SpaPartnerDetailDBGTitleClick(int column)
+{
+    const QList<ui::GridColumn> columns = SpaPartnerDetailDBG->columns();
+    if (column < 0 || column >= columns.size())
+        return;
+    const QString field = columns.at(column).fieldName;
+    db::MemDataset &lines = *SpaDM->SpaPartnerDetailCDS;
+    const QString ascending = field + QLatin1Char('A');
+    lines.setIndexName(lines.indexName() == ascending ? field + QLatin1Char('D') : ascending);
+}
+
+void TSpaPartnerDetailForm::PrintButtonClick()
+{
+    host::PrintGrid(GlobalConsole.get(), SpaPartnerDetailDBG, windowTitle());
+}
+
+void TSpaPartnerDetailForm::CloseButtonClick()
+{
+    close();
+}

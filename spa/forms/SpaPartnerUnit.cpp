@@ -1,0 +1,253 @@
+#include "spa/forms/SpaPartnerUnit.h"
+
+#include "platform/db/dataset.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/wheeltoarrowhook.h"
+#include "spa/SpaRegistration.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaPartnerDetailUnit.h"
+#include "spa/host/createform.h"
+#include "spa/host/hosttexts.h"
+#include "spa/host/records.h"
+#include "spa/host/routines.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// The columns of both statements, in the order the dataset declares them.
+const QString InvoicedColumns = QStringLiteral(
+    "SELECT sd.partnerid, CONCAT(p.name,'') AS Partner, "
+    "SUM(ROUND(sdi.itemvalue * (1 + sdi.taxvalue / 100),2)) AS SumValueWithVAT, 0.0 AS SumPaymentValue "
+    "FROM spadocument AS sd INNER JOIN spadocumentitem AS sdi ON sdi.spadocumentid = sd.spadocumentid "
+    "LEFT JOIN partner AS p ON p.partnerid = sd.partnerid ");
+const QString PaymentColumns = QStringLiteral(
+    "SELECT sd.partnerid, CONCAT(p.name,'') AS Partner, 0.0 AS SumValueWithVAT, "
+    "SUM(ROUND(sd.paymentvalue,2)) AS SumPaymentValue "
+    "FROM spadocument AS sd LEFT JOIN partner AS p ON p.partnerid = sd.partnerid ");
+// Work orders without a partner (0 or NULL) are no partner's business.
+const QString AllPartners = QStringLiteral("GROUP BY sd.partnerid HAVING sd.partnerid > 0 ORDER BY Partner");
+
+QString onePartner(int partnerID)
+{
+    return QStringLiteral("WHERE sd.partnerid = %1 GROUP BY sd.partnerid").arg(partnerID);
+}
+
+QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    // Enter in the grid must not press a button of the window.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+void appendLine(db::MemDataset &lines, const db::Query &row)
+{
+    const double value = row.fieldByName(QStringLiteral("SumValueWithVAT")).asDouble();
+    const double payment = row.fieldByName(QStringLiteral("SumPaymentValue")).asDouble();
+    lines.append();
+    lines.fieldByName(QStringLiteral("partnerid")).setInt64(row.fieldByName(QStringLiteral("partnerid")).asInt64());
+    lines.fieldByName(QStringLiteral("Partner")).setString(row.fieldByName(QStringLiteral("Partner")).asString());
+    lines.fieldByName(QStringLiteral("SumValueWithVAT")).setDouble(value);
+    lines.fieldByName(QStringLiteral("SumPaymentValue")).setDouble(payment);
+    lines.fieldByName(QStringLiteral("SumBalance")).setDouble(value - payment);
+    lines.post();
+}
+
+void addToLine(db::MemDataset &lines, const db::Query &row)
+{
+    db::Field &value = lines.fieldByName(QStringLiteral("SumValueWithVAT"));
+    db::Field &payment = lines.fieldByName(QStringLiteral("SumPaymentValue"));
+    lines.edit();
+    value.setDouble(value.asDouble() + row.fieldByName(QStringLiteral("SumValueWithVAT")).asDouble());
+    payment.setDouble(payment.asDouble() + row.fieldByName(QStringLiteral("SumPaymentValue")).asDouble());
+    lines.fieldByName(QStringLiteral("SumBalance")).setDouble(value.asDouble() - payment.asDouble());
+    lines.post();
+}
+
+void openWith(db::Query &query, const QString &sql)
+{
+    if (query.isActive())
+        query.close();
+    query.setSql(sql);
+    query.open();
+    query.first();
+}
+
+} // namespace
+
+TSpaPartnerForm::TSpaPartnerForm(QWidget *owner, OnClose onClose)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
+    , m_wheelHook(std::make_unique<ui::WheelToArrowHook>())
+{
+    setObjectName(QStringLiteral("SpaPartnerForm"));
+    setWindowTitle(QStringLiteral("Partneri"));
+    setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
+    CreateControls();
+    setFixedSize(444, 418);
+    PartnerEdit->setFocus();
+}
+
+TSpaPartnerForm::~TSpaPartnerForm() = default;
+
+void TSpaPartnerForm::CreateControls()
+{
+    auto *top = new QHBoxLayout;
+    PartnerLabel = new QLabel(QStringLiteral("Partner"), this);
+    PartnerLabel->setObjectName(QStringLiteral("PartnerLabel"));
+    PartnerEdit = new QLineEdit(this);
+    PartnerEdit->setObjectName(QStringLiteral("PartnerEdit"));
+    PartnerEdit->setReadOnly(true);
+    // Focusable by a click or by the window opening, not by Tab.
+    PartnerEdit->setFocusPolicy(Qt::ClickFocus);
+    PartnerButton = makeButton(QStringLiteral("..."), "PartnerButton", this);
+    PartnerButton->setFixedWidth(21);
+    connect(PartnerButton, &QPushButton::clicked, this, [this] { PartnerButtonClick(); });
+    top->addWidget(PartnerLabel);
+    top->addWidget(PartnerEdit, 1);
+    top->addWidget(PartnerButton);
+
+    SpaPartnerDBG = new ui::DBGrid(this);
+    SpaPartnerDBG->setObjectName(QStringLiteral("SpaPartnerDBG"));
+    SpaPartnerDBG->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator | ui::GridOption::ColumnResize
+                              | ui::GridOption::Lines);
+    SpaPartnerDBG->setDataSource(SpaDM->SpaPartnerDS);
+    auto column = [](const char *field, int width) {
+        ui::GridColumn c;
+        c.fieldName = QString::fromLatin1(field);
+        c.width = width;
+        c.readOnly = true;
+        return c;
+    };
+    SpaPartnerDBG->setColumns({column("Partner", 200), column("SumValueWithVAT", -1),
+                               column("SumPaymentValue", -1), column("SumBalance", -1)});
+    connect(SpaPartnerDBG, &ui::DBGrid::titleClicked, this, [this](int c) { SpaPartnerDBGTitleClick(c); });
+    connect(SpaPartnerDBG, &ui::DBGrid::dblClick, this, [this] { SpaPartnerDBGDblClick(); });
+
+    auto *bottom = new QHBoxLayout;
+    PrintButton = makeButton(QStringLiteral("Š&tampaj"), "PrintButton", this);
+    CloseButton = makeButton(QStringLiteral("&Zatvori"), "CloseButton", this);
+    connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+    bottom->addWidget(PrintButton);
+    bottom->addStretch();
+    bottom->addWidget(CloseButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(top);
+    layout->addWidget(SpaPartnerDBG, 1);
+    layout->addLayout(bottom);
+}
+
+void TSpaPartnerForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Centred on the screen, not over the owner: the frame is known only now.
+    if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QString TSpaPartnerForm::InvoicedStatement(int partnerID)
+{
+    return InvoicedColumns + (partnerID == 0 ? AllPartners : onePartner(partnerID));
+}
+
+QString TSpaPartnerForm::PaymentStatement(int partnerID)
+{
+    return PaymentColumns + (partnerID == 0 ? AllPartners : onePartner(partnerID));
+}
+
+void TSpaPartnerForm::FormCreate()
+{
+    FPartnerID = 0;
+    LoadBalances();
+}
+
+// Invoiced values first, then the payments merged in by partner: a partner
+// whose work orders have no items only appears in the second statement.
+void TSpaPartnerForm::LoadBalances()
+{
+    db::MemDataset &lines = *SpaDM->SpaPartnerCDS;
+    db::Query &query = *SpaDM->SpaPartnerZQ;
+    lines.disableControls();
+    // A load that fails half-way still shows the lines filled so far.
+    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
+    lines.emptyDataSet();
+
+    openWith(query, InvoicedStatement(FPartnerID));
+    for (; !query.eof(); query.next())
+        appendLine(lines, query);
+    query.close();
+
+    openWith(query, PaymentStatement(FPartnerID));
+    for (; !query.eof(); query.next()) {
+        if (lines.locate(QStringLiteral("partnerid"), query.fieldByName(QStringLiteral("partnerid")).value()))
+            addToLine(lines, query);
+        else
+            appendLine(lines, query);
+    }
+    query.close();
+
+    if (FPartnerID == 0)
+        lines.setIndexName(QStringLiteral("PartnerA"));
+    lines.first();
+}
+
+void TSpaPartnerForm::PartnerButtonClick()
+{
+    auto partners = host::getModule<host::IPartnerModule>(GlobalConsole.get());
+    if (!partners) {
+        host::ShowModuleMissing(host::_CMN_MOD_PARTNER_NAME);
+        return;
+    }
+    host::TPartnerDesc chosen;
+    if (!partners->SelectPartner(chosen))
+        return;
+    FPartnerID = chosen.PartnerID;
+    PartnerEdit->setText(chosen.Name);
+    LoadBalances();
+}
+
+void TSpaPartnerForm::SpaPartnerDBGTitleClick(int column)
+{
+    const QList<ui::GridColumn> columns = SpaPartnerDBG->columns();
+    if (column < 0 || column >= columns.size())
+        return;
+    const QString field = columns.at(column).fieldName;
+    db::MemDataset &lines = *SpaDM->SpaPartnerCDS;
+    const QString ascending = field + QLatin1Char('A');
+    lines.setIndexName(lines.indexName() == ascending ? field + QLatin1Char('D') : ascending);
+}
+
+void TSpaPartnerForm::SpaPartnerDBGDblClick()
+{
+    ui::dialogs().execModal(*host::createForm<TSpaPartnerDetailForm>(this));
+}
+
+void TSpaPartnerForm::PrintButtonClick()
+{
+    host::PrintGrid(GlobalConsole.get(), SpaPartnerDBG, windowTitle());
+}
+
+void TSpaPartnerForm::CloseButtonClick()
+{
+    close();
+}
