@@ -85,6 +85,41 @@ void Dataset::Private::notifyRowChanged(int row)
         emit q->rowDataChanged(row);
 }
 
+namespace {
+
+struct Announcing
+{
+    explicit Announcing(int &counter) : c(counter) { ++c; }
+    ~Announcing() { --c; }
+    int &c;
+};
+
+} // namespace
+
+void Dataset::Private::announceRowInserted(int row)
+{
+    if (!controlsEnabled())
+        return;
+    Announcing guard(announcing);
+    emit q->rowInserted(row);
+}
+
+void Dataset::Private::announceRowRemoved(int row)
+{
+    if (!controlsEnabled())
+        return;
+    Announcing guard(announcing);
+    emit q->rowRemoved(row);
+}
+
+void Dataset::Private::announceLayoutReset()
+{
+    if (!controlsEnabled())
+        return;
+    Announcing guard(announcing);
+    emit q->layoutReset();
+}
+
 void Dataset::Private::removeNewRow()
 {
     const quint32 slot = view[std::size_t(current)];
@@ -92,8 +127,7 @@ void Dataset::Private::removeNewRow()
     view.erase(view.begin() + pos);
     rows[slot] = Record();
     rowFlags[slot] |= Deleted;
-    if (controlsEnabled())
-        emit q->rowRemoved(pos);
+    announceRowRemoved(pos);
     int back = rowBeforeInsert >= 0 ? viewPosition(quint32(rowBeforeInsert)) : -1;
     if (back < 0)
         back = view.empty() ? -1 : std::min(pos, int(view.size()) - 1);
@@ -301,7 +335,7 @@ void Dataset::open()
     d->eof = d->view.empty();
     d->setState(DatasetState::Browse);
     if (d->controlsEnabled()) {
-        emit layoutReset();
+        d->announceLayoutReset();
         emit currentRowChanged(d->current);
     }
 }
@@ -317,7 +351,7 @@ void Dataset::close()
         d->onClosed();
     d->setState(DatasetState::Inactive);
     if (d->controlsEnabled()) {
-        emit layoutReset();
+        d->announceLayoutReset();
         emit currentRowChanged(-1);
     }
 }
@@ -365,7 +399,7 @@ int Dataset::currentRow() const
 void Dataset::setCurrentRow(int row)
 {
     d->requireActive("setCurrentRow");
-    if (row == d->current)
+    if (row == d->current || d->announcing > 0)
         return;
     if (row < 0 || row >= int(d->view.size()))
         throw UsageError(QStringLiteral("Row %1 does not exist (%2 rows)").arg(row).arg(d->view.size()));
@@ -550,8 +584,7 @@ void Dataset::append()
     const int pos = int(d->view.size()) - 1;
     d->assigned.assign(d->fields.size(), false);
     d->modified = false;
-    if (d->controlsEnabled())
-        emit rowInserted(pos);
+    d->announceRowInserted(pos);
     d->setCurrent(pos);
     d->eof = d->bof = false;
     d->setState(DatasetState::Insert);
@@ -650,8 +683,7 @@ void Dataset::remove()
     d->view.erase(d->view.begin() + pos);
     d->rows[slot] = Record();
     d->rowFlags[slot] |= Private::Deleted;
-    if (d->controlsEnabled())
-        emit rowRemoved(pos);
+    d->announceRowRemoved(pos);
     d->current = -2; // another row now stands at this position
     d->setCurrent(d->view.empty() ? -1 : std::min(pos, int(d->view.size()) - 1));
     d->eof = d->bof = d->view.empty();
@@ -688,7 +720,7 @@ void Dataset::enableControls()
     if (d->disableCount == 0)
         return;
     if (--d->disableCount == 0) {
-        emit layoutReset();
+        d->announceLayoutReset();
         emit currentRowChanged(d->current);
         emit stateChanged(d->state);
     }
@@ -719,7 +751,7 @@ void Dataset::Private::applySort(std::vector<SortTerm> terms)
     rebuildView();
     current = slot >= 0 ? viewPosition(quint32(slot)) : (view.empty() ? -1 : 0);
     if (controlsEnabled()) {
-        emit q->layoutReset();
+        announceLayoutReset();
         emit q->currentRowChanged(current);
     }
 }

@@ -117,6 +117,11 @@ struct Dataset::Private
     qint64 storeRow = -1;         // storage index the store hooks work on
 
     int disableCount = 0;
+    // Set while rows are announced as inserted, removed or reset. A grid's
+    // view moves its own current index while it takes such a change in; the
+    // dataset names its current row itself right after, so those moves
+    // (setCurrentRow) are ignored meanwhile.
+    int announcing = 0;
 
     // --- sort
     QString sortText;
@@ -148,6 +153,9 @@ struct Dataset::Private
     void setState(DatasetState s);
     void setCurrent(int row); // emits currentRowChanged when it changes
     void notifyRowChanged(int row);
+    void announceRowInserted(int row);
+    void announceRowRemoved(int row);
+    void announceLayoutReset();
     void discardEdit();       // drops an edit or a new row without events
     void removeNewRow();      // drops the row being inserted
     void clearRows();

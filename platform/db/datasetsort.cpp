@@ -261,14 +261,12 @@ int Dataset::Private::placeRow(int viewRow)
     if (afterPrev && beforeNext)
         return viewRow;
     view.erase(view.begin() + viewRow);
-    if (controlsEnabled())
-        emit q->rowRemoved(viewRow);
+    announceRowRemoved(viewRow);
     const auto at = std::lower_bound(view.begin(), view.end(), slot,
                                      [this](quint32 a, quint32 b) { return rowLess(a, b); });
     const int pos = int(at - view.begin());
     view.insert(at, slot);
-    if (controlsEnabled())
-        emit q->rowInserted(pos);
+    announceRowInserted(pos);
     return pos;
 }
 

@@ -88,6 +88,8 @@ LiveQuery::LiveQuery(Connection *connection, QObject *parent)
     d->onClosed = [this] { l->pending.clear(); };
 }
 
+LiveQuery::~LiveQuery() = default;
+
 QString LiveQuery::tableName() const
 {
     return l->tableName;
@@ -439,7 +441,7 @@ void LiveQuery::applyUpdates()
         d->sortView();
         d->current = slot >= 0 ? d->viewPosition(quint32(slot)) : d->current;
         if (d->controlsEnabled()) {
-            emit layoutReset();
+            d->announceLayoutReset();
             emit currentRowChanged(d->current);
         }
     }
@@ -477,7 +479,7 @@ void LiveQuery::cancelUpdates()
     d->current = pos;
     d->eof = d->bof = d->view.empty();
     if (d->controlsEnabled()) {
-        emit layoutReset();
+        d->announceLayoutReset();
         emit currentRowChanged(d->current);
     }
 }

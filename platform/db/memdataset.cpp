@@ -81,7 +81,7 @@ void MemDataset::emptyDataSet()
     d->setState(DatasetState::Browse);
     d->clearRows();
     if (d->controlsEnabled()) {
-        emit layoutReset();
+        d->announceLayoutReset();
         emit currentRowChanged(-1);
     }
 }

@@ -375,6 +375,19 @@ TEST_F(Table, DisabledControlsGetOneRefreshAtTheEnd)
     EXPECT_FALSE(ds.controlsDisabled());
 }
 
+// A view takes a removal in by moving its current index to the next row, as
+// it counted rows before the change; the dataset places its current row itself.
+TEST_F(Table, ControlsMovingWhileARowGoesAreIgnored)
+{
+    add(1);
+    add(2);
+    QObject::connect(&ds, &db::Dataset::rowRemoved, &ds, [this](int row) { ds.setCurrentRow(row + 1); });
+    ds.first();
+    ds.remove();
+    EXPECT_EQ(ds.currentRow(), 0);
+    EXPECT_EQ(f("id").asInt(), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Sort and bookmarks
 
