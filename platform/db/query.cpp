@@ -16,6 +16,8 @@ Query::Query(Connection *connection, QObject *parent)
     q->connection = connection;
 }
 
+Query::~Query() = default;
+
 Connection *Query::connection() const
 {
     return q->connection;
