@@ -148,6 +148,9 @@ void DBEdit::reload()
     db::Field *f = field();
     const bool hasRow = f && m_dataset->isActive() && m_dataset->currentRow() >= 0;
     setText(hasRow ? (hasFocus() ? f->editText() : f->displayText()) : QString());
+    // A value wider than the edit shows its beginning, not its end.
+    if (!hasFocus())
+        setCursorPosition(0);
     setModified(false);
     applyReadOnly();
 }
