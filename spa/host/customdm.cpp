@@ -1,6 +1,7 @@
 #include "spa/host/customdm.h"
 
 #include "platform/db/connection.h"
+#include "platform/ui/dialogs.h"
 #include "spa/host/hosttexts.h"
 
 #include <QRegularExpression>
@@ -173,6 +174,13 @@ void TCustomDM::CommonBeforePost(db::Dataset &dataset)
     }
 }
 
-void TCustomDM::CommonBeforeDelete(db::Dataset &) {}
+// Deleting cannot be undone once it reaches the database, so the user
+// confirms it first; "Ne" stops the delete without a further message.
+void TCustomDM::CommonBeforeDelete(db::Dataset &)
+{
+    if (ui::dialogs().message(ui::MessageKind::Confirmation, _CMN_DELETE_CONFIRM, ui::Buttons::YesNo)
+        != ui::Button::Yes)
+        throw db::SilentAbort();
+}
 
 } // namespace host

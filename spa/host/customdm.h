@@ -117,8 +117,9 @@ public:
     // and throws ValidationError, so the post does not happen and the dataset
     // stays in edit or insert state.
     virtual void CommonBeforePost(db::Dataset &dataset);
-    // Before-delete event of the module's datasets. Nothing by default; an
-    // override throws (db::SilentAbort for no message) to stop the delete.
+    // Before-delete event of the module's datasets: asks the user to confirm
+    // (_CMN_DELETE_CONFIRM, Yes/No); No throws db::SilentAbort, which stops
+    // the delete without a message. An override may ask more or less.
     virtual void CommonBeforeDelete(db::Dataset &dataset);
 
     TFieldValidations &FieldValidations() { return FFieldValidations; }

@@ -10,6 +10,7 @@ namespace host {
 inline const QString _CMN_NO_MODULE = QStringLiteral("Modul \"%s\" nije dostupan.");
 inline const QString _CMN_FIELD_REQUIRED_ERR = QStringLiteral("Polje \"%s\" mora imati vrednost.");
 inline const QString _CMN_FIELD_INVALIDE_ERR = QStringLiteral("Polje \"%s\" nema ispravnu vrednost.");
+inline const QString _CMN_DELETE_CONFIRM = QStringLiteral("Da li želite da obrišete izabrani zapis?");
 inline const QString _CMN_SAVE_CHANGES_PROMT = QStringLiteral("Sačuvati izmene?");
 inline const QString _CMN_PRINT_WIZ_NAME = QStringLiteral("Štampa");
 inline const QString _CMN_MOD_PARTNER_NAME = QStringLiteral("Partneri");

@@ -8,6 +8,7 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/host/customdm.h"
 #include "spa/host/hosttexts.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,10 @@ TEST(ItemRenumbering, closesTheGapInTheCacheOnly)
         items.setSortedFields(QStringLiteral("spadocumentitemid"));
         items.open();
         ASSERT_TRUE(items.locate(QStringLiteral("sort"), c.deletePosition));
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(ui::MessageKind::Confirmation, host::_CMN_DELETE_CONFIRM, ui::Button::Yes);
         items.remove();
+        dialogs.verifyAllShown();
         EXPECT_EQ(sortsInIdOrder(), c.expected);
         EXPECT_TRUE(items.updatesPending());
         // Nothing reached the database yet.

@@ -194,6 +194,7 @@ TEST_F(DetailTest, CancelOnExistingWorkOrderRestoresTheHeaderAndForgetsItemChang
     doc()->edit();
     docField("comment").setString(QStringLiteral("novi"));
     items()->first();
+    dialogs.expectMessage(ui::MessageKind::Confirmation, host::_CMN_DELETE_CONFIRM, ui::Button::Yes);
     items()->remove();
     form->AddDocumentItem(product(QStringLiteral("B"), QStringLiteral("Sauna"), 5, 0));
 
@@ -359,6 +360,7 @@ TEST_F(DetailTest, DeletingAnItemLowersBothSumsAndRenumbersTheRest)
     ASSERT_EQ(panel(3), money(17));
     items()->first();
 
+    dialogs.expectMessage(ui::MessageKind::Confirmation, host::_CMN_DELETE_CONFIRM, ui::Button::Yes);
     form->DocumentItemDBN->clickButton(ui::DBNavigator::Delete);
 
     EXPECT_EQ(items()->recordCount(), 1);

@@ -15,6 +15,7 @@
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/spafixture.h"
+#include "spa/host/hosttexts.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QApplication>

@@ -72,6 +72,7 @@ TEST_F(DetailTest, TotalWithTaxIsRoundedPerItemBeforeSumming)
     // Three items of 0.05 at 10 %: 0.055 each is 0.06, so 0.18, where
     // rounding the sum 0.165 would give 0.17.
     items()->first();
+    dialogs.expectMessage(ui::MessageKind::Confirmation, host::_CMN_DELETE_CONFIRM, ui::Button::Yes);
     items()->remove();
     const host::TProductDesc tiny = product(QStringLiteral("T"), QStringLiteral("Peškir"), 0.05, 10);
     for (int i = 0; i < 3; ++i)
@@ -270,6 +271,7 @@ TEST_F(DetailTest, FilledCodeCellTakesNoTypingNorDeleteButCtrlDeleteDeletesTheIt
     EXPECT_EQ(items()->state(), db::DatasetState::Browse);
     EXPECT_EQ(items()->recordCount(), 2);
 
+    dialogs.expectMessage(ui::MessageKind::Confirmation, host::_CMN_DELETE_CONFIRM, ui::Button::Yes);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(items()->recordCount(), 1);
     EXPECT_TRUE(items()->updatesPending());

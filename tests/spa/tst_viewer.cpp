@@ -10,6 +10,7 @@
 #include "spa/forms/SpaViewerUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/spafixture.h"
+#include "spa/host/hosttexts.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QApplication>
@@ -191,20 +192,28 @@ TEST_F(ViewerTest, DeleteRemovesOnlyTheCurrentWorkOrderAndTheLastOneLeavesAnOpen
     findAll();
 
     ASSERT_EQ(SpaDM->SpaDocumentZQspadocumentid->asInt64(), newer);
+    // The host asks before anything is deleted; "Ne" keeps the work order.
+    dialogs.expectMessage(ui::MessageKind::Confirmation, host::_CMN_DELETE_CONFIRM, ui::Button::No);
+    EXPECT_THROW(form->CustomDelete->execute(), db::SilentAbort);
+    EXPECT_EQ(list()->recordCount(), 2);
+    EXPECT_EQ(stored(), 2);
+    dialogs.expectMessage(ui::MessageKind::Confirmation, host::_CMN_DELETE_CONFIRM, ui::Button::Yes);
     QTest::keyClick(form->DBG, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(list()->recordCount(), 1);
     EXPECT_EQ(stored(), 1);
     EXPECT_EQ(fx.scalar(QStringLiteral("SELECT spadocumentid FROM spadocument")).toLongLong(), older);
     EXPECT_EQ(stored(QStringLiteral("spadocumentitem")), 1); // the items went with their work order
 
+    dialogs.expectMessage(ui::MessageKind::Confirmation, host::_CMN_DELETE_CONFIRM, ui::Button::Yes);
     form->CustomDelete->execute();
     EXPECT_TRUE(list()->isActive());
     EXPECT_TRUE(list()->isEmpty());
     EXPECT_EQ(stored(), 0);
 
-    form->CustomDelete->execute(); // nothing left: ignored
+    form->CustomDelete->execute(); // nothing left: ignored, nothing asked
     EXPECT_TRUE(list()->isActive());
-    EXPECT_EQ(dialogs.shown().size(), 0u);
+    dialogs.verifyAllShown();
+    EXPECT_EQ(dialogs.shown().size(), 3u);
 }
 
 TEST_F(ViewerTest, WorkOrderAddedAfterASearchStaysInTheListWhenSaved)
