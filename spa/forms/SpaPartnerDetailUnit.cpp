@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,33 +43,76 @@ QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
     return button;
 }
 
-void appendLine(db::MemDataset &lines, const db::Query &row)
+// The fields of one load, looked up once: the statement's and the lines'.
+struct Merge
 {
-    auto from = [&row](const char *name) -> db::Field & { return row.fieldByName(QString::fromLatin1(name)); };
-    auto to = [&lines](const char *name) -> db::Field & { return lines.fieldByName(QString::fromLatin1(name)); };
-    const double value = from("SumValueWithVAT").asDouble();
-    const double payment = from("SumPaymentValue").asDouble();
-    lines.append();
-    to("spadocumentid").setInt64(from("spadocumentid").asInt64());
-    to("number").setString(from("number").asString());
-    to("documentdatetime").setDateTime(from("documentdatetime").asDateTime());
-    to("comment").setValue(from("comment").value());
-    to("SumValueWithVAT").setDouble(value);
-    to("SumPaymentValue").setDouble(payment);
-    to("SumBalance").setDouble(value - payment);
-    lines.post();
-}
+    explicit Merge(db::MemDataset &lines, db::Query &query)
+        : lines(lines)
+        , query(query)
+        , id(lines.fieldByName(QStringLiteral("spadocumentid")))
+        , number(lines.fieldByName(QStringLiteral("number")))
+        , when(lines.fieldByName(QStringLiteral("documentdatetime")))
+        , comment(lines.fieldByName(QStringLiteral("comment")))
+        , value(lines.fieldByName(QStringLiteral("SumValueWithVAT")))
+        , payment(lines.fieldByName(QStringLiteral("SumPaymentValue")))
+        , balance(lines.fieldByName(QStringLiteral("SumBalance")))
+    {
+    }
 
-void addToLine(db::MemDataset &lines, const db::Query &row)
-{
-    db::Field &value = lines.fieldByName(QStringLiteral("SumValueWithVAT"));
-    db::Field &payment = lines.fieldByName(QStringLiteral("SumPaymentValue"));
-    lines.edit();
-    value.setDouble(value.asDouble() + row.fieldByName(QStringLiteral("SumValueWithVAT")).asDouble());
-    payment.setDouble(payment.asDouble() + row.fieldByName(QStringLiteral("SumPaymentValue")).asDouble());
-    lines.fieldByName(QStringLiteral("SumBalance")).setDouble(value.asDouble() - payment.asDouble());
-    lines.post();
-}
+    // Fields of the statement in force (they exist once it is open).
+    void bindQuery()
+    {
+        rowId = &query.fieldByName(QStringLiteral("spadocumentid"));
+        rowNumber = &query.fieldByName(QStringLiteral("number"));
+        rowWhen = &query.fieldByName(QStringLiteral("documentdatetime"));
+        rowComment = &query.fieldByName(QStringLiteral("comment"));
+        rowValue = &query.fieldByName(QStringLiteral("SumValueWithVAT"));
+        rowPayment = &query.fieldByName(QStringLiteral("SumPaymentValue"));
+    }
+
+    void appendLine()
+    {
+        const double v = rowValue->asDouble();
+        const double p = rowPayment->asDouble();
+        lines.append();
+        id.setInt64(rowId->asInt64());
+        number.setString(rowNumber->asString());
+        when.setDateTime(rowWhen->asDateTime());
+        if (!rowComment->isNull())
+            comment.setString(rowComment->asString());
+        value.setDouble(v);
+        payment.setDouble(p);
+        balance.setDouble(v - p);
+        lines.post();
+        rowOf.insert(rowId->asInt64(), lines.currentRow());
+    }
+
+    // The payment of a work order already listed is added to its line; a
+    // work order without items gets a line of its own.
+    void addPayment()
+    {
+        const auto found = rowOf.constFind(rowId->asInt64());
+        if (found == rowOf.constEnd()) {
+            appendLine();
+            return;
+        }
+        lines.setCurrentRow(*found);
+        lines.edit();
+        value.setDouble(value.asDouble() + rowValue->asDouble());
+        payment.setDouble(payment.asDouble() + rowPayment->asDouble());
+        balance.setDouble(value.asDouble() - payment.asDouble());
+        lines.post();
+    }
+
+    db::MemDataset &lines;
+    db::Query &query;
+    db::Field &id, &number, &when, &comment, &value, &payment, &balance;
+    db::Field *rowId = nullptr, *rowNumber = nullptr, *rowWhen = nullptr, *rowComment = nullptr,
+              *rowValue = nullptr, *rowPayment = nullptr;
+    // The line of each work order: the lines stay in load order while
+    // filling, so a line keeps its row.
+    QHash<qint64, int> rowOf;
+};
 
 } // namespace
 
@@ -250,19 +294,20 @@ void TSpaPartnerDetailForm::FindActionExecute()
         query.first();
     };
 
+    // Filled in load order and sorted once at the end.
+    lines.setIndexName(QString());
+    Merge merge(lines, query);
+
     run(InvoicedStatement(FPartnerID));
+    merge.bindQuery();
     for (; !query.eof(); query.next())
-        appendLine(lines, query);
+        merge.appendLine();
     query.close();
 
     run(PaymentStatement(FPartnerID));
-    for (; !query.eof(); query.next()) {
-        if (lines.locate(QStringLiteral("spadocumentid"),
-                         query.fieldByName(QStringLiteral("spadocumentid")).value()))
-            addToLine(lines, query);
-        else
-            appendLine(lines, query);
-    }
+    merge.bindQuery();
+    for (; !query.eof(); query.next())
+        merge.addPayment();
     query.close();
 
     lines.setIndexName(QStringLiteral("documentdatetimeD"));

@@ -13,6 +13,7 @@
 #include "spa/host/routines.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,29 +53,68 @@ QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
     return button;
 }
 
-void appendLine(db::MemDataset &lines, const db::Query &row)
+// The fields of one load, looked up once: the statement's and the lines'.
+struct Merge
 {
-    const double value = row.fieldByName(QStringLiteral("SumValueWithVAT")).asDouble();
-    const double payment = row.fieldByName(QStringLiteral("SumPaymentValue")).asDouble();
-    lines.append();
-    lines.fieldByName(QStringLiteral("partnerid")).setInt64(row.fieldByName(QStringLiteral("partnerid")).asInt64());
-    lines.fieldByName(QStringLiteral("Partner")).setString(row.fieldByName(QStringLiteral("Partner")).asString());
-    lines.fieldByName(QStringLiteral("SumValueWithVAT")).setDouble(value);
-    lines.fieldByName(QStringLiteral("SumPaymentValue")).setDouble(payment);
-    lines.fieldByName(QStringLiteral("SumBalance")).setDouble(value - payment);
-    lines.post();
-}
+    explicit Merge(db::MemDataset &lines, db::Query &query)
+        : lines(lines)
+        , query(query)
+        , id(lines.fieldByName(QStringLiteral("partnerid")))
+        , partner(lines.fieldByName(QStringLiteral("Partner")))
+        , value(lines.fieldByName(QStringLiteral("SumValueWithVAT")))
+        , payment(lines.fieldByName(QStringLiteral("SumPaymentValue")))
+        , balance(lines.fieldByName(QStringLiteral("SumBalance")))
+    {
+    }
 
-void addToLine(db::MemDataset &lines, const db::Query &row)
-{
-    db::Field &value = lines.fieldByName(QStringLiteral("SumValueWithVAT"));
-    db::Field &payment = lines.fieldByName(QStringLiteral("SumPaymentValue"));
-    lines.edit();
-    value.setDouble(value.asDouble() + row.fieldByName(QStringLiteral("SumValueWithVAT")).asDouble());
-    payment.setDouble(payment.asDouble() + row.fieldByName(QStringLiteral("SumPaymentValue")).asDouble());
-    lines.fieldByName(QStringLiteral("SumBalance")).setDouble(value.asDouble() - payment.asDouble());
-    lines.post();
-}
+    // Fields of the statement in force (they exist once it is open).
+    void bindQuery()
+    {
+        rowId = &query.fieldByName(QStringLiteral("partnerid"));
+        rowPartner = &query.fieldByName(QStringLiteral("Partner"));
+        rowValue = &query.fieldByName(QStringLiteral("SumValueWithVAT"));
+        rowPayment = &query.fieldByName(QStringLiteral("SumPaymentValue"));
+    }
+
+    void appendLine()
+    {
+        const double v = rowValue->asDouble();
+        const double p = rowPayment->asDouble();
+        lines.append();
+        id.setInt64(rowId->asInt64());
+        partner.setString(rowPartner->asString());
+        value.setDouble(v);
+        payment.setDouble(p);
+        balance.setDouble(v - p);
+        lines.post();
+        rowOf.insert(rowId->asInt64(), lines.currentRow());
+    }
+
+    // The payments of a partner already listed are added to its line; a
+    // partner whose work orders have no items gets a line of its own.
+    void addPayments()
+    {
+        const auto found = rowOf.constFind(rowId->asInt64());
+        if (found == rowOf.constEnd()) {
+            appendLine();
+            return;
+        }
+        lines.setCurrentRow(*found);
+        lines.edit();
+        value.setDouble(value.asDouble() + rowValue->asDouble());
+        payment.setDouble(payment.asDouble() + rowPayment->asDouble());
+        balance.setDouble(value.asDouble() - payment.asDouble());
+        lines.post();
+    }
+
+    db::MemDataset &lines;
+    db::Query &query;
+    db::Field &id, &partner, &value, &payment, &balance;
+    db::Field *rowId = nullptr, *rowPartner = nullptr, *rowValue = nullptr, *rowPayment = nullptr;
+    // The line of each partner id: the lines stay in load order while
+    // filling, so a line keeps its row.
+    QHash<qint64, int> rowOf;
+};
 
 void openWith(db::Query &query, const QString &sql)
 {
@@ -187,27 +227,29 @@ void TSpaPartnerForm::LoadBalances()
 {
     db::MemDataset &lines = *SpaDM->SpaPartnerCDS;
     db::Query &query = *SpaDM->SpaPartnerZQ;
+    // A chosen partner keeps the order in force; all partners come by name.
+    const QString index = FPartnerID == 0 ? QStringLiteral("PartnerA") : lines.indexName();
     lines.disableControls();
     // A load that fails half-way still shows the lines filled so far.
     const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
     lines.emptyDataSet();
+    // Filled in load order and sorted once at the end.
+    lines.setIndexName(QString());
+    Merge merge(lines, query);
 
     openWith(query, InvoicedStatement(FPartnerID));
+    merge.bindQuery();
     for (; !query.eof(); query.next())
-        appendLine(lines, query);
+        merge.appendLine();
     query.close();
 
     openWith(query, PaymentStatement(FPartnerID));
-    for (; !query.eof(); query.next()) {
-        if (lines.locate(QStringLiteral("partnerid"), query.fieldByName(QStringLiteral("partnerid")).value()))
-            addToLine(lines, query);
-        else
-            appendLine(lines, query);
-    }
+    merge.bindQuery();
+    for (; !query.eof(); query.next())
+        merge.addPayments();
     query.close();
 
-    if (FPartnerID == 0)
-        lines.setIndexName(QStringLiteral("PartnerA"));
+    lines.setIndexName(index);
     lines.first();
 }
 

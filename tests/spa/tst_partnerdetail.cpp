@@ -156,6 +156,11 @@ TEST_F(PartnerDetailTest, OpensOnThisYearUpToTheEndOfTodayNewestFirst)
     EXPECT_EQ(SpaDM->SpaPartnerDetailCDS->indexName(), QStringLiteral("documentdatetimeD"));
     EXPECT_EQ(SpaDM->SpaPartnerDetailCDS->currentRow(), 0);
     EXPECT_EQ(form->SpaPartnerDetailDBG->model()->rowCount(), 3);
+
+    // Loading again, with the newest-first order of the first load in force,
+    // gives the same lines.
+    form->FindButton->click();
+    EXPECT_EQ(lines(), expected);
 }
 
 TEST_F(PartnerDetailTest, ReloadsOnlyOnShowOrEnterAndAnInvertedRangeIsEmpty)

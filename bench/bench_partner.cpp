@@ -1,0 +1,460 @@
+// The partner reports' loads against their two statements run alone.
+//
+// A throwaway private server gets the module's tables with 200,000 work
+// orders of 3 items each (600,000 items) spread over 2,000 partners; one
+// partner, a house account, holds a tenth of the work orders, and one work
+// order in fifty has no partner. Measured, each best of five:
+// - the balances window's load of all partners (FormCreate),
+// - the document detail's load (FindActionExecute) for the house account and
+//   for an ordinary partner, over the whole range,
+// each against the same two statements, prepared once and then executed and
+// fetched through the plain client library into structs, on the same
+// connection.
+
+#include "platform/db/connection.h"
+#include "platform/db/privateserver.h"
+#include "platform/ui/dialogs.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaPartnerDetailUnit.h"
+#include "spa/forms/SpaPartnerUnit.h"
+#include "spa/host/createform.h"
+#include "spa/host/customdm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int DocumentCount = 200000;
+constexpr int ItemsPerDocument = 3;
+constexpr int ItemCount = DocumentCount * ItemsPerDocument;
+constexpr int PartnerCount = 2000;
+constexpr int HouseAccount = 1;
+constexpr int OrdinaryPartner = 1234;
+constexpr int BatchRows = 2000;
+constexpr int Runs = 5;
+
+const QString FromDate = QStringLiteral("2000-01-01");
+const QString ToDate = QStringLiteral("2099-12-31");
+
+// "(:a0,:b0),(:a1,:b1),..." for a multi-row insert.
+QString tuples(int rows, const QStringList &names)
+{
+    QStringList out;
+    out.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList one;
+        for (const QString &n : names)
+            one << QStringLiteral(":%1%2").arg(n).arg(r);
+        out << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return out.join(QLatin1Char(','));
+}
+
+// The module's own tables, statement by statement (the script's comments
+// hold no semicolons), and the partner table the reports join.
+void createSchema(db::Connection &conn)
+{
+    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
+    for (const QString &statement : script.split(QLatin1Char(';'))) {
+        QStringList lines;
+        for (const QString &line : statement.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        }
+        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
+        if (!sql.isEmpty())
+            conn.execute(sql);
+    }
+    conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
+                                "name VARCHAR(100)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
+}
+
+void insertRows(db::Connection &conn, const QString &head, const QStringList &cols, int count,
+                const std::function<void(db::Params &, const QString &suffix, int n)> &row)
+{
+    for (int done = 0; done < count; done += BatchRows) {
+        const int rows = std::min(BatchRows, count - done);
+        db::Params p;
+        for (int r = 0; r < rows; ++r)
+            row(p, QString::number(r), done + r);
+        conn.execute(head + tuples(rows, cols), p);
+    }
+}
+
+void fill(db::Connection &conn)
+{
+    QRandomGenerator rng(20240601);
+    const QStringList names = {QStringLiteral("Jelena Petrović"), QStringLiteral("Đorđe Šarić"),
+                               QStringLiteral("Milica Čolić"), QStringLiteral("Nikola Ćirić"),
+                               QStringLiteral("Željko Marković")};
+    conn.begin();
+    insertRows(conn, QStringLiteral("INSERT INTO partner (partnerid, name) VALUES "),
+               {QStringLiteral("id"), QStringLiteral("name")}, PartnerCount,
+               [&](db::Params &p, const QString &s, int n) {
+                   p.set(QStringLiteral("id") + s, qlonglong(n + 1));
+                   p.set(QStringLiteral("name") + s,
+                         QStringLiteral("%1 %2").arg(names[rng.bounded(names.size())]).arg(n + 1));
+               });
+    const QDateTime start(QDate(2023, 1, 1), QTime(8, 0));
+    insertRows(conn,
+               QStringLiteral("INSERT INTO spadocument (documentdatetime, number, partnerid, comment, "
+                              "paymentvalue) VALUES "),
+               {QStringLiteral("dt"), QStringLiteral("num"), QStringLiteral("pid"), QStringLiteral("c"),
+                QStringLiteral("pay")},
+               DocumentCount, [&](db::Params &p, const QString &s, int n) {
+                   QVariant partner;
+                   if (n % 50 != 0)
+                       partner = qlonglong(n % 10 == 1 ? HouseAccount : rng.bounded(PartnerCount) + 1);
+                   p.set(QStringLiteral("dt") + s, start.addSecs(qint64(n) * 240));
+                   p.set(QStringLiteral("num") + s, QStringLiteral("%1/%2").arg(n + 1).arg(23 + n / 100000));
+                   p.set(QStringLiteral("pid") + s, partner);
+                   p.set(QStringLiteral("c") + s, n % 3 ? QVariant() : QVariant(QStringLiteral("redovan klijent")));
+                   p.set(QStringLiteral("pay") + s, rng.bounded(100000) / 100.0);
+               });
+    insertRows(conn,
+               QStringLiteral("INSERT INTO spadocumentitem (spadocumentid, productid, productname, itemvalue, "
+                              "taxvalue, sort) VALUES "),
+               {QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("n"), QStringLiteral("v"),
+                QStringLiteral("t"), QStringLiteral("s")},
+               ItemCount, [&](db::Params &p, const QString &s, int n) {
+                   p.set(QStringLiteral("d") + s, qlonglong(n / ItemsPerDocument + 1));
+                   p.set(QStringLiteral("p") + s, qlonglong(rng.bounded(500) + 1));
+                   p.set(QStringLiteral("n") + s, QStringLiteral("Masaža"));
+                   p.set(QStringLiteral("v") + s, rng.bounded(1000000) / 1000.0);
+                   p.set(QStringLiteral("t") + s, n % 4 ? 20.0 : 10.0);
+                   p.set(QStringLiteral("s") + s, n % ItemsPerDocument + 1);
+               });
+    conn.commit();
+    conn.execute(QStringLiteral("ANALYZE TABLE spadocument, spadocumentitem, partner"));
+}
+
+// ---------------------------------------------------------------------------
+// The plain client library, written out as an application would: prepare,
+// bind the date bounds when there are any, fetch every row into structs.
+
+[[noreturn]] void die(const char *what, MYSQL_STMT *stmt)
+{
+    std::fprintf(stderr, "%s: %s\n", what, mysql_stmt_error(stmt));
+    std::exit(1);
+}
+
+struct BalanceRow
+{
+    long long partnerid;
+    std::string partner;
+    double value;
+    double payment;
+};
+
+struct DetailRow
+{
+    long long spadocumentid;
+    std::string number;
+    MYSQL_TIME documentdatetime;
+    std::string comment;
+    double value;
+    double payment;
+};
+
+// Runs one statement and gives its row count; the rows go into `out`. The
+// detail's statements get the date bounds bound as text.
+template<class Row>
+std::size_t plainRun(MYSQL_STMT *stmt, std::vector<Row> &out);
+
+template<>
+std::size_t plainRun(MYSQL_STMT *stmt, std::vector<BalanceRow> &out)
+{
+    if (mysql_stmt_execute(stmt))
+        die("execute", stmt);
+    BalanceRow row{};
+    char partner[401];
+    unsigned long lengths[4] = {};
+    my_bool nulls[4] = {};
+    MYSQL_BIND b[4];
+    std::memset(b, 0, sizeof b);
+    const auto bind = [&](int i, enum_field_types type, void *buffer, unsigned long size) {
+        b[i].buffer_type = type;
+        b[i].buffer = buffer;
+        b[i].buffer_length = size;
+        b[i].length = &lengths[i];
+        b[i].is_null = &nulls[i];
+    };
+    bind(0, MYSQL_TYPE_LONGLONG, &row.partnerid, 0);
+    bind(1, MYSQL_TYPE_STRING, partner, sizeof partner);
+    bind(2, MYSQL_TYPE_DOUBLE, &row.value, 0);
+    bind(3, MYSQL_TYPE_DOUBLE, &row.payment, 0);
+    if (mysql_stmt_bind_result(stmt, b))
+        die("bind", stmt);
+    const std::size_t before = out.size();
+    int rc;
+    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        BalanceRow r = row;
+        r.partner.assign(partner, nulls[1] ? 0 : lengths[1]);
+        out.push_back(std::move(r));
+    }
+    if (rc != MYSQL_NO_DATA)
+        die("fetch", stmt);
+    mysql_stmt_free_result(stmt);
+    return out.size() - before;
+}
+
+template<>
+std::size_t plainRun(MYSQL_STMT *stmt, std::vector<DetailRow> &out)
+{
+    QByteArray from = (FromDate + QStringLiteral(" 00:00:00")).toUtf8();
+    QByteArray to = (ToDate + QStringLiteral(" 23:59:59")).toUtf8();
+    unsigned long fromLength = from.size(), toLength = to.size();
+    MYSQL_BIND params[2];
+    std::memset(params, 0, sizeof params);
+    params[0].buffer_type = MYSQL_TYPE_STRING;
+    params[0].buffer = from.data();
+    params[0].buffer_length = fromLength;
+    params[0].length = &fromLength;
+    params[1].buffer_type = MYSQL_TYPE_STRING;
+    params[1].buffer = to.data();
+    params[1].buffer_length = toLength;
+    params[1].length = &toLength;
+    if (mysql_stmt_bind_param(stmt, params))
+        die("bind param", stmt);
+    if (mysql_stmt_execute(stmt))
+        die("execute", stmt);
+    DetailRow row{};
+    char number[121], comment[1021];
+    unsigned long lengths[6] = {};
+    my_bool nulls[6] = {};
+    MYSQL_BIND b[6];
+    std::memset(b, 0, sizeof b);
+    const auto bind = [&](int i, enum_field_types type, void *buffer, unsigned long size) {
+        b[i].buffer_type = type;
+        b[i].buffer = buffer;
+        b[i].buffer_length = size;
+        b[i].length = &lengths[i];
+        b[i].is_null = &nulls[i];
+    };
+    bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid, 0);
+    bind(1, MYSQL_TYPE_STRING, number, sizeof number);
+    bind(2, MYSQL_TYPE_DATETIME, &row.documentdatetime, 0);
+    bind(3, MYSQL_TYPE_STRING, comment, sizeof comment);
+    bind(4, MYSQL_TYPE_DOUBLE, &row.value, 0);
+    bind(5, MYSQL_TYPE_DOUBLE, &row.payment, 0);
+    if (mysql_stmt_bind_result(stmt, b))
+        die("bind", stmt);
+    const std::size_t before = out.size();
+    int rc;
+    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        DetailRow r = row;
+        r.number.assign(number, nulls[1] ? 0 : lengths[1]);
+        r.comment.assign(comment, nulls[3] ? 0 : lengths[3]);
+        out.push_back(std::move(r));
+    }
+    if (rc != MYSQL_NO_DATA)
+        die("fetch", stmt);
+    mysql_stmt_free_result(stmt);
+    return out.size() - before;
+}
+
+// A statement of the windows prepared once, as the connection's statement
+// cache does for the windows: its parameters become "?".
+MYSQL_STMT *prepared(MYSQL *mysql, QString sql)
+{
+    sql.replace(QStringLiteral(":fromdate"), QStringLiteral("?"));
+    sql.replace(QStringLiteral(":todate"), QStringLiteral("?"));
+    const QByteArray text = sql.toUtf8();
+    MYSQL_STMT *stmt = mysql_stmt_init(mysql);
+    if (mysql_stmt_prepare(stmt, text.constData(), text.size()))
+        die("prepare", stmt);
+    return stmt;
+}
+
+struct Timing
+{
+    qint64 project = std::numeric_limits<qint64>::max();
+    qint64 plain = std::numeric_limits<qint64>::max();
+    int lines = 0;
+    std::size_t plainRows[2] = {};
+};
+
+template<class Row>
+Timing measure(MYSQL *mysql, const QString &invoiced, const QString &payments, const std::function<int()> &load)
+{
+    Timing t;
+    MYSQL_STMT *const invoicedStmt = prepared(mysql, invoiced);
+    MYSQL_STMT *const paymentStmt = prepared(mysql, payments);
+    const auto project = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        t.lines = load();
+        t.project = std::min(t.project, timer.nsecsElapsed());
+    };
+    const auto plain = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<Row> rows;
+        t.plainRows[0] = plainRun(invoicedStmt, rows);
+        t.plainRows[1] = plainRun(paymentStmt, rows);
+        t.plain = std::min(t.plain, timer.nsecsElapsed());
+    };
+    // Taking turns at going first, so neither side profits from the other
+    // having warmed the server.
+    for (int i = 0; i < Runs; ++i) {
+        if (i % 2 == 0) {
+            project();
+            plain();
+        } else {
+            plain();
+            project();
+        }
+    }
+    mysql_stmt_close(invoicedStmt);
+    mysql_stmt_close(paymentStmt);
+    return t;
+}
+
+void report(const char *what, const Timing &t)
+{
+    std::printf("%s: %d lines from %zu + %zu statement rows\n", what, t.lines, t.plainRows[0], t.plainRows[1]);
+    std::printf("  project  (window load, merge into the in-memory dataset): %8.1f ms (best of %d)\n",
+                t.project / 1e6, Runs);
+    std::printf("  baseline (the two statements alone, plain libmariadb):    %8.1f ms (best of %d)\n",
+                t.plain / 1e6, Runs);
+    std::printf("  ratio project/baseline: %.2f (target <= 1.3)\n", double(t.project) / double(t.plain));
+}
+
+// Answers nothing: the loads show no dialogs.
+class QuietDialogs final : public ui::DialogService
+{
+public:
+    ui::Button message(ui::MessageKind, const QString &text, ui::Buttons) override
+    {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
+        return ui::Button::Ok;
+    }
+    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
+    bool chooseDate(QDate &) override { return false; }
+    bool chooseDateTime(QDateTime &) override { return false; }
+    int execModal(QDialog &) override { return 0; }
+};
+
+// Points the balances' current line at a partner, as a click would.
+bool selectPartner(int partnerId)
+{
+    return SpaDM->SpaPartnerCDS->locate(QStringLiteral("partnerid"), partnerId);
+}
+
+int run()
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/spa-bench-XXXXXX"));
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    QStringList args = db::PrivateServer::smallFootprintArgs();
+    args << QStringLiteral("--innodb-buffer-pool-size=256M");
+    db::PrivateServer server(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("s")),
+                             db::PrivateServer::Options{{}, args, 120000, 60000});
+    server.start();
+    struct Stop
+    {
+        db::PrivateServer &s;
+        ~Stop()
+        {
+            try {
+                s.stop();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+    } stop{server};
+
+    db::Connection conn;
+    db::ConnectionParams params;
+    params.socket = server.socketPath();
+    params.user = db::PrivateServer::osUserName();
+    conn.open(params);
+    conn.execute(QStringLiteral("CREATE DATABASE bench CHARACTER SET utf8mb4"));
+    params.database = QStringLiteral("bench");
+    conn.open(params);
+
+    QElapsedTimer fillTimer;
+    fillTimer.start();
+    createSchema(conn);
+    fill(conn);
+    std::printf("filled %d work orders with %d items, %d partners in %lld ms\n", DocumentCount, ItemCount,
+                PartnerCount, fillTimer.elapsed());
+
+    SpaDM = host::createDataModule<TSpaDM>();
+    struct DropDataModule
+    {
+        ~DropDataModule()
+        {
+            delete SpaDM;
+            SpaDM = nullptr;
+        }
+    } dropDataModule;
+    SpaDM->SetZConnection(&conn);
+    QuietDialogs dialogs;
+    ui::setDialogService(&dialogs);
+    struct RestoreDialogs
+    {
+        ~RestoreDialogs() { ui::setDialogService(nullptr); }
+    } restoreDialogs;
+    auto *mysql = static_cast<MYSQL *>(conn.nativeHandle());
+
+    const std::unique_ptr<TSpaPartnerForm> balances(
+        host::createForm<TSpaPartnerForm>(nullptr, TSpaPartnerForm::OnClose::Keep));
+    const Timing all = measure<BalanceRow>(mysql, TSpaPartnerForm::InvoicedStatement(0),
+                                           TSpaPartnerForm::PaymentStatement(0), [&] {
+                                               balances->FormCreate();
+                                               return SpaDM->SpaPartnerCDS->recordCount();
+                                           });
+    report("balances of all partners", all);
+
+    for (const int partner : {HouseAccount, OrdinaryPartner}) {
+        if (!selectPartner(partner)) {
+            std::fprintf(stderr, "partner %d has no balance line\n", partner);
+            return 1;
+        }
+        const std::unique_ptr<TSpaPartnerDetailForm> detail(
+            host::createForm<TSpaPartnerDetailForm>(nullptr, TSpaPartnerDetailForm::OnClose::Keep));
+        detail->FromDateEdit->setText(FromDate);
+        detail->ToDateEdit->setText(ToDate);
+        const Timing one = measure<DetailRow>(mysql, TSpaPartnerDetailForm::InvoicedStatement(partner),
+                                              TSpaPartnerDetailForm::PaymentStatement(partner), [&] {
+                                                  detail->FindActionExecute();
+                                                  return SpaDM->SpaPartnerDetailCDS->recordCount();
+                                              });
+        report(partner == HouseAccount ? "detail of the house account" : "detail of an ordinary partner", one);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The windows are widgets; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return run();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_partner: %s\n", e.what());
+        return 1;
+    }
+}
