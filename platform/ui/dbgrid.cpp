@@ -49,6 +49,10 @@ protected:
 
 private:
     DBGrid *m_grid;
+    // The line edit inside a combo editor. Kept here, not in the grid's d: the
+    // filter still sees it while the grid's children are destroyed, after d,
+    // and held as a QObject because by then it is no longer a QLineEdit.
+    mutable QPointer<QObject> m_editorLine;
 };
 
 struct DBGrid::Private : detail::PendingEdit
@@ -63,7 +67,6 @@ struct DBGrid::Private : detail::PendingEdit
     detail::KeyHooks hooks;
     QToolButton *editButton = nullptr;
     QPointer<QWidget> editor;
-    QPointer<QLineEdit> editorLine; // the line edit inside a combo editor
     QPersistentModelIndex editorIndex;
     int currentColumn = 0;
     bool syncing = false;        // the grid follows a dataset move
@@ -104,11 +107,11 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
             emit const_cast<DBGridDelegate *>(this)->commitData(combo);
         });
         combo->lineEdit()->installEventFilter(const_cast<DBGridDelegate *>(this));
-        m_grid->d->editorLine = combo->lineEdit();
+        m_editorLine = combo->lineEdit();
         editor = combo;
     } else {
         editor = QStyledItemDelegate::createEditor(parent, option, index);
-        m_grid->d->editorLine = nullptr;
+        m_editorLine = nullptr;
     }
     m_grid->d->editor = editor;
     m_grid->d->editorIndex = index;
@@ -157,7 +160,7 @@ void DBGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) co
 {
     if (m_grid->d->editor == editor) {
         m_grid->d->editor = nullptr;
-        m_grid->d->editorLine = nullptr;
+        m_editorLine = nullptr;
     }
     QStyledItemDelegate::destroyEditor(editor, index);
     m_grid->placeEditButton();
@@ -169,7 +172,7 @@ bool DBGridDelegate::eventFilter(QObject *object, QEvent *event)
         && m_grid->hookEditorKey(object, static_cast<QKeyEvent *>(event)))
         return true;
     // The line edit inside a combo box is watched for its keys only.
-    if (object == m_grid->d->editorLine.data())
+    if (object == m_editorLine.data())
         return false;
     return QStyledItemDelegate::eventFilter(object, event);
 }

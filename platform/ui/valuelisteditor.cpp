@@ -195,7 +195,9 @@ protected:
 private:
     ValueListEditor *m_view;
     ValueListModel *m_model;
-    mutable QPointer<QLineEdit> m_innerLine;
+    // A QObject: the event filter still compares against the line edit while
+    // it is being destroyed, when it is no longer a QLineEdit.
+    mutable QPointer<QObject> m_innerLine;
 };
 
 struct ValueListEditor::Private
