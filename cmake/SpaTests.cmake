@@ -19,6 +19,7 @@ function(spa_add_gtest name)
         FIXTURES_REQUIRED mariadb
         TIMEOUT ${SPA_TEST_TIMEOUT}
         ENVIRONMENT "SPA_TEST_SOCKET=${SPA_TEST_SOCKET};QT_QPA_PLATFORM=offscreen")
+    spa_sanitize_tests(${name})
 endfunction()
 
 # spa_add_mirror_tests(<prefix> LIBS <lib>...)
