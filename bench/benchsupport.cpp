@@ -1,0 +1,259 @@
+#include "benchsupport.h"
+
+#include "spa/data/SpaDMUnit.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+constexpr int BatchRows = 2000;
+constexpr unsigned PlainColumns = 8;
+
+[[noreturn]] void die(const char *what, MYSQL_STMT *stmt)
+{
+    std::fprintf(stderr, "%s: %s\n", what, mysql_stmt_error(stmt));
+    std::exit(1);
+}
+
+// "(:a0,:b0),(:a1,:b1),..." for a multi-row insert.
+QString tuples(int rows, const QStringList &names)
+{
+    QStringList out;
+    out.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList one;
+        for (const QString &n : names)
+            one << QStringLiteral(":%1%2").arg(n).arg(r);
+        out << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return out.join(QLatin1Char(','));
+}
+
+void createBenchTables(db::Connection &conn)
+{
+    conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
+                                "name VARCHAR(100))"));
+    conn.execute(QStringLiteral(
+        "CREATE TABLE spadocument (spadocumentid BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+        "documentdatetime DATETIME, number VARCHAR(30), partnerid BIGINT, comment VARCHAR(255), "
+        "paymentvalue DOUBLE NOT NULL DEFAULT 0, userid BIGINT)"));
+}
+
+// The module's own tables, statement by statement (the script's comments
+// hold no semicolons).
+void createModuleTables(db::Connection &conn)
+{
+    conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
+                                "name VARCHAR(100)) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
+    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
+    for (const QString &statement : script.split(QLatin1Char(';'))) {
+        QStringList lines;
+        for (const QString &line : statement.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        }
+        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
+        if (!sql.isEmpty())
+            conn.execute(sql);
+    }
+}
+
+void fillPartners(db::Connection &conn, QRandomGenerator &rng, int partners)
+{
+    const QStringList names = {QStringLiteral("Jelena Petrović"), QStringLiteral("Đorđe Šarić"),
+                               QStringLiteral("Milica Čolić"), QStringLiteral("Nikola Ćirić"),
+                               QStringLiteral("Željko Marković")};
+    db::Params p;
+    for (int i = 0; i < partners; ++i) {
+        p.set(QStringLiteral("id%1").arg(i), qlonglong(i + 1));
+        p.set(QStringLiteral("name%1").arg(i),
+              QStringLiteral("%1 %2").arg(names[rng.bounded(names.size())]).arg(i + 1));
+    }
+    conn.execute(QStringLiteral("INSERT INTO partner (partnerid, name) VALUES ")
+                     + tuples(partners, {QStringLiteral("id"), QStringLiteral("name")}),
+                 p);
+}
+
+void fillDocuments(db::Connection &conn, QRandomGenerator &rng, int documents, int partners)
+{
+    const QStringList cols = {QStringLiteral("dt"), QStringLiteral("num"), QStringLiteral("pid"),
+                              QStringLiteral("cmt"), QStringLiteral("pay"), QStringLiteral("uid")};
+    const QString comments[] = {QString(), QString(), QStringLiteral("masaža"),
+                                QStringLiteral("paket za dvoje, plaćeno karticom"),
+                                QStringLiteral("redovan klijent, popust 10% na sve usluge")};
+    const QDateTime start(QDate(2023, 1, 1), QTime(8, 0));
+    const auto insertFor = [&](int rows) {
+        return QStringLiteral("INSERT INTO spadocument (documentdatetime, number, partnerid, "
+                              "comment, paymentvalue, userid) VALUES ")
+            + tuples(rows, cols);
+    };
+    const QString fullBatch = insertFor(BatchRows);
+    for (int done = 0; done < documents; done += BatchRows) {
+        const int rows = std::min(BatchRows, documents - done);
+        db::Params p;
+        for (int r = 0; r < rows; ++r) {
+            const int n = done + r;
+            const QString s = QString::number(r);
+            p.set(cols[0] + s, start.addSecs(qint64(rng.bounded(std::max(1, documents / 4))) * 300));
+            // Unique numbers, as the module's schema demands: ordinal / two-digit year.
+            p.set(cols[1] + s, QStringLiteral("%1/%2").arg(n % 100000 + 1).arg(23 + n / 100000));
+            p.set(cols[2] + s, n % 50 == 0 ? QVariant() : QVariant(qlonglong(rng.bounded(partners) + 1)));
+            p.set(cols[3] + s, comments[rng.bounded(5)]);
+            p.set(cols[4] + s, rng.bounded(100000) / 100.0);
+            p.set(cols[5] + s, qlonglong(rng.bounded(5) + 1));
+        }
+        conn.execute(rows == BatchRows ? fullBatch : insertFor(rows), p);
+    }
+}
+
+unsigned long long packed(const MYSQL_TIME &t)
+{
+    return ((((t.year * 13ULL + t.month) * 32 + t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+}
+
+} // namespace
+
+ScratchServer::ScratchServer()
+    : m_dir(QStringLiteral("/tmp/spa-bench-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    QStringList args = db::PrivateServer::smallFootprintArgs();
+    args << QStringLiteral("--innodb-buffer-pool-size=256M");
+    m_server.emplace(m_dir.filePath(QStringLiteral("data")), m_dir.filePath(QStringLiteral("s")),
+                     db::PrivateServer::Options{{}, args, 120000, 60000});
+    m_server->start();
+    try {
+        db::ConnectionParams params;
+        params.socket = m_server->socketPath();
+        params.user = db::PrivateServer::osUserName();
+        connection.open(params);
+        connection.execute(QStringLiteral("CREATE DATABASE bench CHARACTER SET utf8mb4"));
+        params.database = QStringLiteral("bench");
+        connection.open(params);
+    } catch (...) {
+        m_server->stop();
+        throw;
+    }
+}
+
+ScratchServer::~ScratchServer()
+{
+    connection.close();
+    try {
+        m_server->stop();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void fillWorkOrders(db::Connection &conn, Schema schema, int documents, int partners)
+{
+    if (schema == Schema::Module)
+        createModuleTables(conn);
+    else
+        createBenchTables(conn);
+    QRandomGenerator rng(20240601);
+    fillPartners(conn, rng, partners);
+    conn.begin();
+    fillDocuments(conn, rng, documents, partners);
+    conn.commit();
+}
+
+PlainStatement::PlainStatement(db::Connection &conn, const char *sql, std::size_t length)
+    : m_stmt(mysql_stmt_init(static_cast<MYSQL *>(conn.nativeHandle())))
+{
+    if (!m_stmt) {
+        std::fprintf(stderr, "prepare: out of memory\n");
+        std::exit(1);
+    }
+    if (mysql_stmt_prepare(m_stmt, sql, length))
+        die("prepare", m_stmt);
+    // plainFetch binds exactly the columns of PlainRow.
+    if (mysql_stmt_field_count(m_stmt) != PlainColumns) {
+        std::fprintf(stderr, "prepare: %u columns, the plain fetch reads %u\n",
+                     mysql_stmt_field_count(m_stmt), PlainColumns);
+        std::exit(1);
+    }
+}
+
+PlainStatement::~PlainStatement()
+{
+    mysql_stmt_close(m_stmt);
+}
+
+std::vector<PlainRow> plainFetch(MYSQL_STMT *stmt)
+{
+    if (mysql_stmt_execute(stmt))
+        die("execute", stmt);
+    PlainRow row{};
+    char number[121], comment[1021], partner[401];
+    unsigned long lengths[PlainColumns] = {};
+    my_bool nulls[PlainColumns] = {};
+    MYSQL_BIND b[PlainColumns];
+    std::memset(b, 0, sizeof b);
+    const auto bind = [&](int i, enum_field_types type, void *buffer, unsigned long size) {
+        b[i].buffer_type = type;
+        b[i].buffer = buffer;
+        b[i].buffer_length = size;
+        b[i].length = &lengths[i];
+        b[i].is_null = &nulls[i];
+    };
+    bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid, 0);
+    bind(1, MYSQL_TYPE_DATETIME, &row.documentdatetime, 0);
+    bind(2, MYSQL_TYPE_STRING, number, sizeof number);
+    bind(3, MYSQL_TYPE_LONGLONG, &row.partnerid, 0);
+    bind(4, MYSQL_TYPE_STRING, comment, sizeof comment);
+    bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue, 0);
+    bind(6, MYSQL_TYPE_LONGLONG, &row.userid, 0);
+    bind(7, MYSQL_TYPE_STRING, partner, sizeof partner);
+    if (mysql_stmt_bind_result(stmt, b))
+        die("bind", stmt);
+
+    std::vector<PlainRow> rows;
+    int rc;
+    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        PlainRow r;
+        r.spadocumentid = row.spadocumentid;
+        r.documentdatetime = row.documentdatetime;
+        r.when = nulls[1] ? 0 : packed(row.documentdatetime);
+        r.number.assign(number, nulls[2] ? 0 : lengths[2]);
+        r.partnerid = row.partnerid;
+        r.comment.assign(comment, nulls[4] ? 0 : lengths[4]);
+        r.paymentvalue = row.paymentvalue;
+        r.userid = row.userid;
+        r.partner.assign(partner, nulls[7] ? 0 : lengths[7]);
+        for (unsigned i = 0; i < PlainColumns; ++i)
+            r.isNull[i] = nulls[i];
+        rows.push_back(std::move(r));
+    }
+    if (rc != MYSQL_NO_DATA)
+        die("fetch", stmt);
+    mysql_stmt_free_result(stmt);
+    return rows;
+}
+
+void printComparison(const Figure &project, const Figure &baseline, int runs,
+                     std::optional<double> targetRatio, const std::vector<Figure> &details)
+{
+    std::printf("%s%8.1f ms (best of %d)\n", project.label.c_str(), project.ns / 1e6, runs);
+    for (const Figure &detail : details)
+        std::printf("%s%8.1f ms\n", detail.label.c_str(), detail.ns / 1e6);
+    std::printf("%s%8.1f ms (best of %d)\n", baseline.label.c_str(), baseline.ns / 1e6, runs);
+    const double ratio = double(project.ns) / double(baseline.ns);
+    if (targetRatio)
+        std::printf("ratio project/baseline: %.2f (target <= %.1f)\n", ratio, *targetRatio);
+    else
+        std::printf("ratio project/baseline: %.2f\n", ratio);
+}
+
+} // namespace bench

@@ -1,0 +1,142 @@
+#pragma once
+
+// What the fetch benchmarks share: a throwaway private server with an open
+// connection, the work-order and partner tables with generated rows, the plain
+// client-library fetch they are measured against, best-of-N timing and the
+// lines that report the figures.
+
+#include "platform/db/connection.h"
+#include "platform/db/privateserver.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A private server in a temporary folder, with `connection` open on its empty
+// database "bench". The server stops and its files go when this is destroyed.
+class ScratchServer final
+{
+public:
+    ScratchServer(); // throws on failure
+    ~ScratchServer();
+    ScratchServer(const ScratchServer &) = delete;
+    ScratchServer &operator=(const ScratchServer &) = delete;
+
+    db::Connection connection;
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<db::PrivateServer> m_server;
+};
+
+enum class Schema {
+    Bench, // partner and spadocument with only the columns the fetches read
+    Module // partner, and the module's own tables from its schema script
+};
+
+// Creates the tables and fills `partners` partners and `documents` work
+// orders with multi-row inserts in one transaction. Every 50th work order has
+// no partner; date-times repeat, so a second sort key matters.
+void fillWorkOrders(db::Connection &conn, Schema schema, int documents, int partners);
+
+// One row of "SELECT sd.*, <partner name> ..." over spadocument as an
+// application would hold it.
+struct PlainRow
+{
+    long long spadocumentid;
+    MYSQL_TIME documentdatetime;
+    unsigned long long when; // the date-time as one comparable number
+    std::string number;
+    long long partnerid;
+    std::string comment;
+    double paymentvalue;
+    long long userid;
+    std::string partner;
+    bool isNull[8];
+};
+
+// A statement prepared on the connection's native handle; closed on destruction.
+class PlainStatement final
+{
+public:
+    PlainStatement(db::Connection &conn, const char *sql, std::size_t length);
+    ~PlainStatement();
+    PlainStatement(const PlainStatement &) = delete;
+    PlainStatement &operator=(const PlainStatement &) = delete;
+
+    MYSQL_STMT *get() const { return m_stmt; }
+
+private:
+    MYSQL_STMT *m_stmt;
+};
+
+// Executes the prepared statement and fetches every row through the binary
+// protocol into plain structs. Exits the process on a client-library error.
+std::vector<PlainRow> plainFetch(MYSQL_STMT *stmt);
+
+// Started when made; a timed step may stop it early so that checks and freeing
+// its result stay out of the figure.
+class Lap final
+{
+public:
+    Lap() { m_timer.start(); }
+    void stop()
+    {
+        if (m_ns < 0)
+            m_ns = m_timer.nsecsElapsed();
+    }
+    qint64 ns()
+    {
+        stop();
+        return m_ns;
+    }
+
+private:
+    QElapsedTimer m_timer;
+    qint64 m_ns = -1;
+};
+
+// Runs the steps in turn, `n` rounds, so that each side sees the same machine
+// load; returns each step's fastest time in nanoseconds. A step is called with
+// a Lap&; its time ends when it stops the lap or returns.
+template<typename... Steps>
+std::array<qint64, sizeof...(Steps)> bestOf(int n, Steps &&...steps)
+{
+    std::array<qint64, sizeof...(Steps)> best;
+    best.fill(std::numeric_limits<qint64>::max());
+    const auto timeOne = [](auto &step, qint64 &fastest) {
+        Lap lap;
+        step(lap);
+        fastest = std::min(fastest, lap.ns());
+    };
+    for (int i = 0; i < n; ++i) {
+        std::size_t k = 0;
+        (timeOne(steps, best[k++]), ...);
+    }
+    return best;
+}
+
+// A measured figure: the label up to the number, as printed, and its time.
+struct Figure
+{
+    std::string label;
+    qint64 ns;
+};
+
+// Prints the project's figure, any figures detailing it, the baseline's figure
+// and the ratio project/baseline, with the target ratio when there is one.
+void printComparison(const Figure &project, const Figure &baseline, int runs,
+                     std::optional<double> targetRatio, const std::vector<Figure> &details = {});
+
+} // namespace bench
