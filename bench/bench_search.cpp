@@ -9,9 +9,9 @@
 // statement into a std::vector of structs followed by std::stable_sort on the
 // same two keys. Each side's best of five runs is printed with their ratio.
 
-#include "platform/db/connection.h"
+#include "benchsupport.h"
+
 #include "platform/db/dataset.h"
-#include "platform/db/privateserver.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaNavigatorUnit.h"
 #include "spa/forms/SpaViewerUnit.h"
@@ -20,193 +20,31 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-
-#include <mysql.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <cstring>
-#include <limits>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int DocumentCount = 200000;
 constexpr int PartnerCount = 2000;
-constexpr int BatchRows = 2000;
 constexpr int Runs = 5;
 
-// "(:a0,:b0),(:a1,:b1),..." for a multi-row insert.
-QString tuples(int rows, const QStringList &names)
-{
-    QStringList out;
-    out.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        QStringList one;
-        for (const QString &n : names)
-            one << QStringLiteral(":%1%2").arg(n).arg(r);
-        out << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    return out.join(QLatin1Char(','));
-}
-
-// The module's own tables, statement by statement (the script's comments
-// hold no semicolons).
-void createSchema(db::Connection &conn)
-{
-    conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
-                                "name VARCHAR(100)) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
-    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
-    for (const QString &statement : script.split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString &line : statement.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        }
-        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!sql.isEmpty())
-            conn.execute(sql);
-    }
-}
-
-void fill(db::Connection &conn)
-{
-    QRandomGenerator rng(20240601);
-    const QStringList names = {QStringLiteral("Jelena Petrović"), QStringLiteral("Đorđe Šarić"),
-                               QStringLiteral("Milica Čolić"), QStringLiteral("Nikola Ćirić"),
-                               QStringLiteral("Željko Marković")};
-    {
-        db::Params p;
-        for (int i = 0; i < PartnerCount; ++i) {
-            p.set(QStringLiteral("id%1").arg(i), qlonglong(i + 1));
-            p.set(QStringLiteral("name%1").arg(i),
-                  QStringLiteral("%1 %2").arg(names[rng.bounded(names.size())]).arg(i + 1));
-        }
-        conn.execute(QStringLiteral("INSERT INTO partner (partnerid, name) VALUES ")
-                         + tuples(PartnerCount, {QStringLiteral("id"), QStringLiteral("name")}),
-                     p);
-    }
-
-    const QStringList cols = {QStringLiteral("dt"), QStringLiteral("num"), QStringLiteral("pid"),
-                              QStringLiteral("cmt"), QStringLiteral("pay"), QStringLiteral("uid")};
-    const QString insert = QStringLiteral("INSERT INTO spadocument (documentdatetime, number, partnerid, "
-                                          "comment, paymentvalue, userid) VALUES ")
-        + tuples(BatchRows, cols);
-    const QString comments[] = {QString(), QString(), QStringLiteral("masaža"),
-                                QStringLiteral("paket za dvoje, plaćeno karticom"),
-                                QStringLiteral("redovan klijent, popust 10% na sve usluge")};
-    const QDateTime start(QDate(2023, 1, 1), QTime(8, 0));
-    conn.begin();
-    for (int done = 0; done < DocumentCount; done += BatchRows) {
-        db::Params p;
-        for (int r = 0; r < BatchRows; ++r) {
-            const int n = done + r;
-            const QString s = QString::number(r);
-            // Many equal date-times, so that the second sort key matters.
-            p.set(cols[0] + s, start.addSecs(qint64(rng.bounded(DocumentCount / 4)) * 300));
-            // Unique numbers, as the schema demands: ordinal / two-digit year.
-            p.set(cols[1] + s, QStringLiteral("%1/%2").arg(n % 100000 + 1).arg(23 + n / 100000));
-            p.set(cols[2] + s, n % 50 == 0 ? QVariant() : QVariant(qlonglong(rng.bounded(PartnerCount) + 1)));
-            p.set(cols[3] + s, comments[rng.bounded(5)]);
-            p.set(cols[4] + s, rng.bounded(100000) / 100.0);
-            p.set(cols[5] + s, qlonglong(rng.bounded(5) + 1));
-        }
-        conn.execute(insert, p);
-    }
-    conn.commit();
-}
-
-// ---------------------------------------------------------------------------
 // The plain client library fetch and sort, written out as an application
 // would.
-
-struct PlainRow
+std::vector<bench::PlainRow> plainFetchAndSort(MYSQL_STMT *stmt)
 {
-    long long spadocumentid;
-    MYSQL_TIME documentdatetime;
-    unsigned long long when; // the date-time as one comparable number
-    std::string number;
-    long long partnerid;
-    std::string comment;
-    double paymentvalue;
-    long long userid;
-    std::string partner;
-    bool isNull[8];
-};
-
-[[noreturn]] void die(const char *what, MYSQL_STMT *stmt)
-{
-    std::fprintf(stderr, "%s: %s\n", what, mysql_stmt_error(stmt));
-    std::exit(1);
-}
-
-unsigned long long packed(const MYSQL_TIME &t)
-{
-    return ((((t.year * 13ULL + t.month) * 32 + t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
-}
-
-std::vector<PlainRow> plainFetchAndSort(MYSQL_STMT *stmt)
-{
-    if (mysql_stmt_execute(stmt))
-        die("execute", stmt);
-    PlainRow row{};
-    char number[121], comment[1021], partner[401];
-    unsigned long lengths[8] = {};
-    my_bool nulls[8] = {};
-    MYSQL_BIND b[8];
-    std::memset(b, 0, sizeof b);
-    const auto bind = [&](int i, enum_field_types type, void *buffer, unsigned long size) {
-        b[i].buffer_type = type;
-        b[i].buffer = buffer;
-        b[i].buffer_length = size;
-        b[i].length = &lengths[i];
-        b[i].is_null = &nulls[i];
-    };
-    bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid, 0);
-    bind(1, MYSQL_TYPE_DATETIME, &row.documentdatetime, 0);
-    bind(2, MYSQL_TYPE_STRING, number, sizeof number);
-    bind(3, MYSQL_TYPE_LONGLONG, &row.partnerid, 0);
-    bind(4, MYSQL_TYPE_STRING, comment, sizeof comment);
-    bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue, 0);
-    bind(6, MYSQL_TYPE_LONGLONG, &row.userid, 0);
-    bind(7, MYSQL_TYPE_STRING, partner, sizeof partner);
-    if (mysql_stmt_bind_result(stmt, b))
-        die("bind", stmt);
-
-    std::vector<PlainRow> rows;
-    int rc;
-    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
-        PlainRow r;
-        r.spadocumentid = row.spadocumentid;
-        r.documentdatetime = row.documentdatetime;
-        r.when = nulls[1] ? 0 : packed(row.documentdatetime);
-        r.number.assign(number, nulls[2] ? 0 : lengths[2]);
-        r.partnerid = row.partnerid;
-        r.comment.assign(comment, nulls[4] ? 0 : lengths[4]);
-        r.paymentvalue = row.paymentvalue;
-        r.userid = row.userid;
-        r.partner.assign(partner, nulls[7] ? 0 : lengths[7]);
-        for (int i = 0; i < 8; ++i)
-            r.isNull[i] = nulls[i];
-        rows.push_back(std::move(r));
-    }
-    if (rc != MYSQL_NO_DATA)
-        die("fetch", stmt);
-    mysql_stmt_free_result(stmt);
-
-    std::stable_sort(rows.begin(), rows.end(), [](const PlainRow &a, const PlainRow &b) {
+    std::vector<bench::PlainRow> rows = bench::plainFetch(stmt);
+    std::stable_sort(rows.begin(), rows.end(), [](const bench::PlainRow &a, const bench::PlainRow &b) {
         if (a.when != b.when)
             return a.when > b.when;
         return a.spadocumentid > b.spadocumentid;
     });
     return rows;
 }
-
-// ---------------------------------------------------------------------------
 
 // Newest first, the higher id first among equal date-times.
 bool listedNewestFirst(const db::Dataset &ds)
@@ -224,42 +62,12 @@ bool listedNewestFirst(const db::Dataset &ds)
 
 int run()
 {
-    QTemporaryDir dir(QStringLiteral("/tmp/spa-bench-XXXXXX"));
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
-    QStringList args = db::PrivateServer::smallFootprintArgs();
-    args << QStringLiteral("--innodb-buffer-pool-size=256M");
-    db::PrivateServer server(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("s")),
-                             db::PrivateServer::Options{{}, args, 120000, 60000});
-    server.start();
-    struct Stop
-    {
-        db::PrivateServer &s;
-        ~Stop()
-        {
-            try {
-                s.stop();
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "%s\n", e.what());
-            }
-        }
-    } stop{server};
-
-    db::Connection conn;
-    db::ConnectionParams params;
-    params.socket = server.socketPath();
-    params.user = db::PrivateServer::osUserName();
-    conn.open(params);
-    conn.execute(QStringLiteral("CREATE DATABASE bench CHARACTER SET utf8mb4"));
-    params.database = QStringLiteral("bench");
-    conn.open(params);
+    bench::ScratchServer scratch;
+    db::Connection &conn = scratch.connection;
 
     QElapsedTimer fillTimer;
     fillTimer.start();
-    createSchema(conn);
-    fill(conn);
+    bench::fillWorkOrders(conn, bench::Schema::Module, DocumentCount, PartnerCount);
     std::printf("filled %d work orders and %d partners in %lld ms\n", DocumentCount, PartnerCount,
                 fillTimer.elapsed());
 
@@ -280,31 +88,26 @@ int run()
 
     db::Params unused;
     const QByteArray sql = searchPanel->ParseSQL(unused).toUtf8();
-    auto *mysql = static_cast<MYSQL *>(conn.nativeHandle());
-    MYSQL_STMT *stmt = mysql_stmt_init(mysql);
-    if (mysql_stmt_prepare(stmt, sql.constData(), sql.size()))
-        die("prepare", stmt);
 
-    qint64 bestProject = std::numeric_limits<qint64>::max();
-    qint64 bestPlain = std::numeric_limits<qint64>::max();
     std::size_t projectRows = 0, plainRows = 0;
     long long plainFirstId = 0;
-    for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        searchPanel->FindButtonClick();
-        bestProject = std::min(bestProject, t.nsecsElapsed());
-        projectRows = std::size_t(SpaDM->SpaDocumentZQ->recordCount());
-
-        t.restart();
-        {
-            const std::vector<PlainRow> rows = plainFetchAndSort(stmt);
-            bestPlain = std::min(bestPlain, t.nsecsElapsed());
-            plainRows = rows.size();
-            plainFirstId = rows.empty() ? 0 : rows.front().spadocumentid;
-        }
+    std::array<qint64, 2> best{};
+    {
+        const bench::PlainStatement stmt(conn, sql.constData(), std::size_t(sql.size()));
+        best = bench::bestOf(
+            Runs,
+            [&](bench::Lap &lap) {
+                searchPanel->FindButtonClick();
+                lap.stop();
+                projectRows = std::size_t(SpaDM->SpaDocumentZQ->recordCount());
+            },
+            [&](bench::Lap &lap) {
+                const std::vector<bench::PlainRow> rows = plainFetchAndSort(stmt.get());
+                lap.stop();
+                plainRows = rows.size();
+                plainFirstId = rows.empty() ? 0 : rows.front().spadocumentid;
+            });
     }
-    mysql_stmt_close(stmt);
 
     db::LiveQuery *list = SpaDM->SpaDocumentZQ;
     if (projectRows != plainRows || projectRows != std::size_t(DocumentCount)) {
@@ -319,11 +122,12 @@ int run()
 
     std::printf("rows: %d, fields: %d, list window bound to the dataset\n", list->recordCount(),
                 list->fieldCount());
-    std::printf("project  (empty search: FindButtonClick, sort \"%s\"): %8.1f ms (best of %d)\n",
-                qPrintable(list->sortedFields()), bestProject / 1e6, Runs);
-    std::printf("baseline (plain libmariadb binary-protocol fetch + std::stable_sort):   %8.1f ms (best of %d)\n",
-                bestPlain / 1e6, Runs);
-    std::printf("ratio project/baseline: %.2f (target <= 1.5)\n", double(bestProject) / double(bestPlain));
+    bench::printComparison(
+        {"project  (empty search: FindButtonClick, sort \"" + list->sortedFields().toStdString()
+             + "\"): ",
+         best[0]},
+        {"baseline (plain libmariadb binary-protocol fetch + std::stable_sort):   ", best[1]}, Runs,
+        1.5);
     return 0;
 }
 
