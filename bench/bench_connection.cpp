@@ -151,10 +151,5 @@ int run()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        return run();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_connection: %s\n", e.what());
-        return 1;
-    }
+    return bench::runReporting("bench_connection", run);
 }

@@ -52,19 +52,6 @@ std::size_t rawBytes(const db::Dataset &ds)
     return bytes;
 }
 
-// The view must be ordered newest first, higher id first among equal times.
-bool sortedAsListed(const db::Dataset &ds)
-{
-    const int dt = ds.fieldByName(QStringLiteral("documentdatetime")).index();
-    const int id = ds.fieldByName(QStringLiteral("spadocumentid")).index();
-    for (int r = 1; r < ds.recordCount(); ++r) {
-        const QDateTime a = ds.valueAt(r - 1, dt).toDateTime();
-        const QDateTime b = ds.valueAt(r, dt).toDateTime();
-        if (a < b || (a == b && ds.valueAt(r - 1, id).toLongLong() <= ds.valueAt(r, id).toLongLong()))
-            return false;
-    }
-    return true;
-}
 
 std::unique_ptr<db::LiveQuery> openList(db::Connection &conn)
 {
@@ -117,7 +104,7 @@ int run()
     const std::size_t heapBefore = mallinfo2().uordblks;
     const auto q = openList(conn);
     const std::size_t heapAfter = mallinfo2().uordblks;
-    if (!sortedAsListed(*q)) {
+    if (!bench::listedNewestFirst(*q)) {
         std::fprintf(stderr, "the dataset is not in the list's order\n");
         return 1;
     }
@@ -141,10 +128,5 @@ int run()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        return run();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_dataset: %s\n", e.what());
-        return 1;
-    }
+    return bench::runReporting("bench_dataset", run);
 }

@@ -46,19 +46,6 @@ std::vector<bench::PlainRow> plainFetchAndSort(MYSQL_STMT *stmt)
     return rows;
 }
 
-// Newest first, the higher id first among equal date-times.
-bool listedNewestFirst(const db::Dataset &ds)
-{
-    const int dt = ds.fieldByName(QStringLiteral("documentdatetime")).index();
-    const int id = ds.fieldByName(QStringLiteral("spadocumentid")).index();
-    for (int r = 1; r < ds.recordCount(); ++r) {
-        const QDateTime a = ds.valueAt(r - 1, dt).toDateTime();
-        const QDateTime b = ds.valueAt(r, dt).toDateTime();
-        if (a < b || (a == b && ds.valueAt(r - 1, id).toLongLong() <= ds.valueAt(r, id).toLongLong()))
-            return false;
-    }
-    return true;
-}
 
 int run()
 {
@@ -114,7 +101,7 @@ int run()
         std::fprintf(stderr, "row counts differ: %zu vs %zu\n", projectRows, plainRows);
         return 1;
     }
-    if (!listedNewestFirst(*list) || list->currentRow() != 0
+    if (!bench::listedNewestFirst(*list) || list->currentRow() != 0
         || SpaDM->SpaDocumentZQspadocumentid->asInt64() != plainFirstId) {
         std::fprintf(stderr, "the list is not newest first from its first row\n");
         return 1;
@@ -139,10 +126,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    try {
-        return run();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_search: %s\n", e.what());
-        return 1;
-    }
+    return bench::runReporting("bench_search", run);
 }

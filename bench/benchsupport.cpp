@@ -256,4 +256,17 @@ void printComparison(const Figure &project, const Figure &baseline, int runs,
         std::printf("ratio project/baseline: %.2f\n", ratio);
 }
 
+bool listedNewestFirst(const db::Dataset &ds)
+{
+    const int dt = ds.fieldByName(QStringLiteral("documentdatetime")).index();
+    const int id = ds.fieldByName(QStringLiteral("spadocumentid")).index();
+    for (int r = 1; r < ds.recordCount(); ++r) {
+        const QDateTime a = ds.valueAt(r - 1, dt).toDateTime();
+        const QDateTime b = ds.valueAt(r, dt).toDateTime();
+        if (a < b || (a == b && ds.valueAt(r - 1, id).toLongLong() <= ds.valueAt(r, id).toLongLong()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace bench

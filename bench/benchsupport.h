@@ -6,6 +6,7 @@
 // lines that report the figures.
 
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "platform/db/privateserver.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
@@ -138,5 +141,22 @@ struct Figure
 // and the ratio project/baseline, with the target ratio when there is one.
 void printComparison(const Figure &project, const Figure &baseline, int runs,
                      std::optional<double> targetRatio, const std::vector<Figure> &details = {});
+
+// True when the work-order list is newest first, the higher id first among
+// equal date-times.
+bool listedNewestFirst(const db::Dataset &ds);
+
+// Runs a benchmark's body and turns an exception into a message on stderr
+// and exit code 1.
+template<typename Run>
+int runReporting(const char *benchName, Run &&run)
+{
+    try {
+        return run();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", benchName, e.what());
+        return 1;
+    }
+}
 
 } // namespace bench
