@@ -143,7 +143,7 @@ void TSpaPartnerDetailForm::CreateControls()
         label->setObjectName(QString::fromLatin1(labelName));
         edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(editName));
-        edit->setFixedWidth(80);
+        edit->setFixedWidth(90);
         label->setBuddy(edit);
         button = makeButton(QStringLiteral("..."), buttonName, this);
         button->setFixedWidth(21);
@@ -201,7 +201,7 @@ void TSpaPartnerDetailForm::CreateControls()
     bottom->addWidget(CloseButton);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(4, 6, 4, 6);
     layout->addLayout(top);
     layout->addWidget(SpaPartnerDetailDBG, 1);
     layout->addLayout(bottom);

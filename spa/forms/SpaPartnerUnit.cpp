@@ -186,7 +186,7 @@ void TSpaPartnerForm::CreateControls()
     bottom->addWidget(CloseButton);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(4, 6, 4, 6);
     layout->addLayout(top);
     layout->addWidget(SpaPartnerDBG, 1);
     layout->addLayout(bottom);
