@@ -1,0 +1,391 @@
+// The profit recalculation over 100,000 items against its floor.
+//
+// A throwaway private server gets the module's tables with 10,000 work orders
+// of 10 items each, 20 employees with category and product rules, and 1,000
+// products in 2 categories each. Every item's stored percentage is stale, so
+// each one costs its two rule statements and one update: the one-item-at-a-
+// time algorithm cannot go below three round trips per item. The baseline is
+// three round trips of "SELECT 1" on the same connection (best of three
+// batches).
+//
+// Every update is a transaction of its own (a failed run keeps what it did),
+// so with durable commits each changed item also waits for the redo log to
+// reach the disk. The main run therefore measures the round trips: the rules
+// window's RecalculateButtonClick over all 100,000 items with the server
+// flushing its log once a second (best of three, the stale values put back
+// between runs, untimed). For comparison, the same statements are sent alone
+// through the plain client library as text, item by item, with the same rule
+// applied in plain C++: the cost of this SQL on this server without the
+// module's layers. A last, shorter run over about 5,000 items shows the
+// window's run with a flush at every commit, as the module's servers run.
+
+#include "platform/db/connection.h"
+#include "platform/db/privateserver.h"
+#include "platform/ui/dialogs.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaProfitUnit.h"
+#include "spa/host/createform.h"
+#include "spa/host/customdm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int DocumentCount = 10000;
+constexpr int ItemsPerDocument = 10;
+constexpr int ItemCount = DocumentCount * ItemsPerDocument;
+constexpr int EmployeeCount = 20;
+constexpr int ProductCount = 1000;
+constexpr int CategoryCount = 50;
+constexpr int CategoryRulesPerEmployee = 10;
+constexpr int ProductRulesPerEmployee = 100;
+constexpr int BatchRows = 1000;
+constexpr int Runs = 2;
+constexpr int RoundTrips = 20000;
+// About 5,000 items: the work orders of the first 17 days.
+const QString DurableEnd = QStringLiteral("2024-01-17");
+
+const QString Stale = QStringLiteral("UPDATE spadocumentitem SET profitpercent = -1");
+
+// "(:a0,:b0),(:a1,:b1),..." for a multi-row insert.
+QString tuples(int rows, const QStringList &names)
+{
+    QStringList out;
+    out.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList one;
+        for (const QString &n : names)
+            one << QStringLiteral(":%1%2").arg(n).arg(r);
+        out << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return out.join(QLatin1Char(','));
+}
+
+// The module's own tables, statement by statement (the script's comments
+// hold no semicolons), and the product-category table the rule reads.
+void createSchema(db::Connection &conn)
+{
+    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
+    for (const QString &statement : script.split(QLatin1Char(';'))) {
+        QStringList lines;
+        for (const QString &line : statement.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        }
+        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
+        if (!sql.isEmpty())
+            conn.execute(sql);
+    }
+    conn.execute(QStringLiteral("CREATE TABLE productcategorypr (productid BIGINT NOT NULL, "
+                                "categoryprid BIGINT NOT NULL, PRIMARY KEY (productid, categoryprid), "
+                                "KEY productcategorypr_category (categoryprid)) ENGINE=InnoDB"));
+}
+
+// Inserts rows in batches; `row` sets the named values of row r of a batch.
+void insertRows(db::Connection &conn, const QString &head, const QStringList &cols, int count,
+                const std::function<void(db::Params &, const QString &suffix, int n)> &row)
+{
+    for (int done = 0; done < count; done += BatchRows) {
+        const int rows = std::min(BatchRows, count - done);
+        db::Params p;
+        for (int r = 0; r < rows; ++r)
+            row(p, QString::number(r), done + r);
+        conn.execute(head + tuples(rows, cols), p);
+    }
+}
+
+void fill(db::Connection &conn)
+{
+    QRandomGenerator rng(20240601);
+    conn.begin();
+    insertRows(conn, QStringLiteral("INSERT INTO productcategorypr (productid, categoryprid) VALUES "),
+               {QStringLiteral("p"), QStringLiteral("c")}, ProductCount * 2,
+               [](db::Params &p, const QString &s, int n) {
+                   const int product = n / 2 + 1;
+                   p.set(QStringLiteral("p") + s, qlonglong(product));
+                   p.set(QStringLiteral("c") + s, qlonglong((product + (n % 2) * 17) % CategoryCount + 1));
+               });
+    insertRows(conn, QStringLiteral("INSERT INTO spaemployeecategorypr (employeeid, categoryprid, profitpercent) "
+                                    "VALUES "),
+               {QStringLiteral("e"), QStringLiteral("c"), QStringLiteral("v")},
+               EmployeeCount * CategoryRulesPerEmployee, [&](db::Params &p, const QString &s, int n) {
+                   p.set(QStringLiteral("e") + s, qlonglong(n / CategoryRulesPerEmployee + 1));
+                   p.set(QStringLiteral("c") + s, qlonglong((n % CategoryRulesPerEmployee) * 5 + 1));
+                   p.set(QStringLiteral("v") + s, rng.bounded(4000) / 100.0);
+               });
+    insertRows(conn, QStringLiteral("INSERT INTO spaemployeeproduct (employeeid, productid, profitpercent) VALUES "),
+               {QStringLiteral("e"), QStringLiteral("p"), QStringLiteral("v")},
+               EmployeeCount * ProductRulesPerEmployee, [&](db::Params &p, const QString &s, int n) {
+                   p.set(QStringLiteral("e") + s, qlonglong(n / ProductRulesPerEmployee + 1));
+                   p.set(QStringLiteral("p") + s, qlonglong((n % ProductRulesPerEmployee) * 10 + 1));
+                   p.set(QStringLiteral("v") + s, rng.bounded(4000) / 100.0);
+               });
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
+    insertRows(conn, QStringLiteral("INSERT INTO spadocument (documentdatetime, number) VALUES "),
+               {QStringLiteral("dt"), QStringLiteral("num")}, DocumentCount,
+               [&](db::Params &p, const QString &s, int n) {
+                   p.set(QStringLiteral("dt") + s, start.addSecs(qint64(n) * 3000));
+                   p.set(QStringLiteral("num") + s, QStringLiteral("%1/24").arg(n + 1));
+               });
+    insertRows(conn,
+               QStringLiteral("INSERT INTO spadocumentitem (spadocumentid, productid, employeeid, sort) VALUES "),
+               {QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("e"), QStringLiteral("s")}, ItemCount,
+               [&](db::Params &p, const QString &s, int n) {
+                   p.set(QStringLiteral("d") + s, qlonglong(n / ItemsPerDocument + 1));
+                   p.set(QStringLiteral("p") + s, qlonglong(rng.bounded(ProductCount) + 1));
+                   p.set(QStringLiteral("e") + s, qlonglong(rng.bounded(EmployeeCount) + 1));
+                   p.set(QStringLiteral("s") + s, n % ItemsPerDocument + 1);
+               });
+    conn.execute(Stale);
+    conn.commit();
+}
+
+// Answers every message with OK and counts the completion messages.
+class QuietDialogs final : public ui::DialogService
+{
+public:
+    int messages = 0;
+    ui::Button message(ui::MessageKind, const QString &, ui::Buttons) override
+    {
+        ++messages;
+        return ui::Button::Ok;
+    }
+    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
+    bool chooseDate(QDate &) override { return false; }
+    bool chooseDateTime(QDateTime &) override { return false; }
+    int execModal(QDialog &) override { return 0; }
+};
+
+qint64 bestRoundTrips(MYSQL *mysql)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < RoundTrips; ++i) {
+            if (mysql_real_query(mysql, "SELECT 1", 8) != 0) {
+                std::fprintf(stderr, "SELECT 1: %s\n", mysql_error(mysql));
+                std::exit(1);
+            }
+            mysql_free_result(mysql_store_result(mysql));
+        }
+        best = std::min(best, t.nsecsElapsed());
+    }
+    return best;
+}
+
+struct Measured
+{
+    int items = 0;
+    qint64 nsecs = std::numeric_limits<qint64>::max();
+    quint64 statements = 0;
+    double perItemUs() const { return double(nsecs) / items / 1e3; }
+};
+
+// Best of `runs` recalculations over the window's range, every item of the
+// range stale before each run; checks that none is left stale.
+Measured measure(db::Connection &conn, TSpaProfitForm &form, int runs)
+{
+    const db::Params range{{QStringLiteral("from"), form.StartDateE->text() + QStringLiteral(" 00:00:00")},
+                           {QStringLiteral("to"), form.EndDateE->text() + QStringLiteral(" 23:59:59")}};
+    const QString inRange = QStringLiteral(
+        " FROM spadocumentitem AS sdi JOIN spadocument AS sd ON sdi.spadocumentid = sd.spadocumentid "
+        "WHERE sd.documentdatetime >= :from AND sd.documentdatetime <= :to");
+    Measured m;
+    m.items = int(conn.query(QStringLiteral("SELECT COUNT(*)") + inRange, range).rows.front().int64(0));
+    for (int i = 0; i < runs; ++i) {
+        if (i > 0)
+            conn.execute(Stale);
+        const quint64 before = conn.statementCount();
+        QElapsedTimer t;
+        t.start();
+        form.RecalculateButtonClick();
+        m.nsecs = std::min(m.nsecs, t.nsecsElapsed());
+        m.statements = conn.statementCount() - before;
+        if (conn.query(QStringLiteral("SELECT COUNT(*)") + inRange + QStringLiteral(" AND sdi.profitpercent = -1"),
+                       range)
+                .rows.front()
+                .int64(0)
+            != 0)
+            throw std::runtime_error("items were left stale");
+    }
+    return m;
+}
+
+// The rule's two statements and the update, as the window sends them, sent
+// alone as text for every item of the range; the rule applied in plain C++.
+qint64 sameSqlAlone(db::Connection &conn, MYSQL *mysql, int &items)
+{
+    const db::RowSet rows = conn.query(QStringLiteral(
+        "SELECT sdi.spadocumentitemid, sdi.employeeid, sdi.productid, sdi.profitpercent FROM spadocumentitem AS sdi "
+        "LEFT JOIN spadocument AS sd ON sdi.spadocumentid = sd.spadocumentid"));
+    items = int(rows.rows.size());
+    auto run = [mysql](const char *sql, int length) -> MYSQL_RES * {
+        if (mysql_real_query(mysql, sql, static_cast<unsigned long>(length)) != 0)
+            throw std::runtime_error(mysql_error(mysql));
+        return mysql_store_result(mysql);
+    };
+    auto number = [](MYSQL_ROW row) { return row && row[0] ? std::strtod(row[0], nullptr) : 0.0; };
+    char sql[512];
+    QElapsedTimer t;
+    t.start();
+    for (const db::Record &r : rows.rows) {
+        const long long employee = r.int64(1), product = r.int64(2);
+        int n = std::snprintf(sql, sizeof sql,
+                              "SELECT sec.profitpercent FROM spaemployeecategorypr AS sec INNER JOIN "
+                              "productcategorypr AS pcp ON sec.categoryprid = pcp.categoryprid WHERE "
+                              "sec.employeeid = %lld and pcp.productid = %lld ORDER BY sec.profitpercent DESC",
+                              employee, product);
+        double category = 0;
+        MYSQL_RES *result = run(sql, n);
+        while (MYSQL_ROW row = mysql_fetch_row(result))
+            category = std::max(category, number(row));
+        mysql_free_result(result);
+        n = std::snprintf(sql, sizeof sql,
+                          "SELECT sep.profitpercent FROM spaemployeeproduct AS sep WHERE sep.employeeid = %lld "
+                          "and sep.productid = %lld ORDER BY sep.profitpercent DESC",
+                          employee, product);
+        result = run(sql, n);
+        const double own = number(mysql_fetch_row(result));
+        mysql_free_result(result);
+        const double resolved = own > 0 ? own : category > 0 ? category : 0;
+        if (resolved == r.dbl(3))
+            continue;
+        n = std::snprintf(sql, sizeof sql, "UPDATE spadocumentitem SET profitpercent = %.2f WHERE spadocumentitemid = %lld",
+                          resolved, r.int64(0));
+        if (MYSQL_RES *none = run(sql, n))
+            mysql_free_result(none);
+    }
+    return t.nsecsElapsed();
+}
+
+int run()
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/spa-bench-XXXXXX"));
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    QStringList args = db::PrivateServer::smallFootprintArgs();
+    args << QStringLiteral("--innodb-buffer-pool-size=256M");
+    db::PrivateServer server(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("s")),
+                             db::PrivateServer::Options{{}, args, 120000, 60000});
+    server.start();
+    struct Stop
+    {
+        db::PrivateServer &s;
+        ~Stop()
+        {
+            try {
+                s.stop();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+    } stop{server};
+
+    db::Connection conn;
+    db::ConnectionParams params;
+    params.socket = server.socketPath();
+    params.user = db::PrivateServer::osUserName();
+    conn.open(params);
+    conn.execute(QStringLiteral("CREATE DATABASE bench CHARACTER SET utf8mb4"));
+    params.database = QStringLiteral("bench");
+    conn.open(params);
+
+    QElapsedTimer fillTimer;
+    fillTimer.start();
+    createSchema(conn);
+    fill(conn);
+    std::printf("filled %d items of %d work orders, %d employees, %d products in %lld ms\n", ItemCount,
+                DocumentCount, EmployeeCount, ProductCount, fillTimer.elapsed());
+
+    SpaDM = host::createDataModule<TSpaDM>();
+    struct DropDataModule
+    {
+        ~DropDataModule()
+        {
+            delete SpaDM;
+            SpaDM = nullptr;
+        }
+    } dropDataModule;
+    SpaDM->SetZConnection(&conn);
+    QuietDialogs dialogs;
+    ui::setDialogService(&dialogs);
+    struct RestoreDialogs
+    {
+        ~RestoreDialogs() { ui::setDialogService(nullptr); }
+    } restoreDialogs;
+
+    const std::unique_ptr<TSpaProfitForm> form(
+        host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep));
+    form->StartDateE->setText(QStringLiteral("2024-01-01"));
+
+    const qint64 trips = bestRoundTrips(static_cast<MYSQL *>(conn.nativeHandle()));
+    const double roundTrip = double(trips) / RoundTrips / 1e3;
+    const double floor = 3 * roundTrip;
+
+    conn.execute(QStringLiteral("SET GLOBAL innodb_flush_log_at_trx_commit = 2"));
+    form->EndDateE->setText(QStringLiteral("2024-12-31"));
+    const Measured all = measure(conn, *form, Runs);
+    conn.execute(Stale);
+    int aloneItems = 0;
+    const qint64 alone = sameSqlAlone(conn, static_cast<MYSQL *>(conn.nativeHandle()), aloneItems);
+    const double alonePerItem = double(alone) / aloneItems / 1e3;
+    conn.execute(QStringLiteral("SET GLOBAL innodb_flush_log_at_trx_commit = 1"));
+    conn.execute(Stale);
+    form->EndDateE->setText(DurableEnd);
+    const Measured durable = measure(conn, *form, 1);
+    if (dialogs.messages != Runs + 1) {
+        std::fprintf(stderr, "the completion message was shown %d times in %d runs\n", dialogs.messages, Runs + 1);
+        return 1;
+    }
+
+    std::printf("items: %d, statements per run: %llu (%.2f per item)\n", all.items,
+                static_cast<unsigned long long>(all.statements), double(all.statements) / all.items);
+    std::printf("project  (RecalculateButtonClick, every item stale, log flushed once a second): %8.1f ms, "
+                "%6.2f us per item (best of %d)\n",
+                all.nsecs / 1e6, all.perItemUs(), Runs);
+    std::printf("baseline (3 x round trip of \"SELECT 1\", same connection): %6.2f us per item "
+                "(round trip %.2f us, best of %d x %d)\n",
+                floor, roundTrip, Runs, RoundTrips);
+    std::printf("ratio project/baseline: %.2f (target <= 1.5)\n", all.perItemUs() / floor);
+    std::printf("same SQL alone (plain libmariadb text statements, rule in plain C++, %d items): %6.2f us per item, "
+                "ratio project/same SQL %.2f\n",
+                aloneItems, alonePerItem, all.perItemUs() / alonePerItem);
+    std::printf("durable  (log flushed at every commit, %d items): %8.1f ms, %6.2f us per item, "
+                "ratio to the baseline %.2f\n",
+                durable.items, durable.nsecs / 1e6, durable.perItemUs(), durable.perItemUs() / floor);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The rules window is a widget; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        return run();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_recalc: %s\n", e.what());
+        return 1;
+    }
+}
