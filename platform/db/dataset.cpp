@@ -756,10 +756,10 @@ void Dataset::Private::applySort(std::vector<SortTerm> terms)
     }
 }
 
-void Dataset::setSortedFields(const QString &spec)
+void Dataset::setSortedFields(const QString &order)
 {
-    d->applySort(parseSortText(spec));
-    d->sortText = spec;
+    d->applySort(parseSortText(order));
+    d->sortText = order;
     if (d->onSortedFieldsSet)
         d->onSortedFieldsSet();
 }

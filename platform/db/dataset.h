@@ -187,7 +187,7 @@ public:
     // "spadocumentitemid". Stable: rows with equal keys keep their order.
     // NULLs sort first ascending. Text compares with QString::localeAwareCompare.
     // Empty text: load order. Posted new rows take their place in the order.
-    void setSortedFields(const QString &spec);
+    void setSortedFields(const QString &order);
     QString sortedFields() const;
 
     // --- events: read, save, replace and put back like any value

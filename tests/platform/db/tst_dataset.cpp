@@ -393,7 +393,7 @@ TEST_F(Table, ControlsMovingWhileARowGoesAreIgnored)
 
 struct SortCase
 {
-    QString spec;
+    QString sortText;
     std::vector<int> order;
 };
 
@@ -411,7 +411,7 @@ TEST_P(Sort, OrdersRowsAndKeepsLoadOrderForEqualKeys)
     add(3, QVariant(), 2.5, t2);
     add(4, QStringLiteral("č"), QVariant(), t1);
     add(5, QStringLiteral("a"), 10.0, QVariant());
-    ds.setSortedFields(GetParam().spec);
+    ds.setSortedFields(GetParam().sortText);
     EXPECT_EQ(ids(), GetParam().order);
 }
 
