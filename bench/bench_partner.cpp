@@ -13,6 +13,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/privateserver.h"
+#include "platform/db/types.h"
 #include "platform/ui/dialogs.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
@@ -447,6 +448,8 @@ int run()
 
 int main(int argc, char **argv)
 {
+    // As the console does at start.
+    db::useCachedLocalTimeZone();
     // The windows are widgets; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

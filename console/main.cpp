@@ -3,6 +3,7 @@
 #include "console/consoleapplication.h"
 #include "console/consoleoptions.h"
 #include "console/consolesession.h"
+#include "platform/db/types.h"
 
 #include <QSettings>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    db::useCachedLocalTimeZone();
     // Data under ~/.local/share/spa (the private server in .../spa/mariadb).
     QCoreApplication::setApplicationName(QStringLiteral("spa"));
     console::ConsoleApplication app(argc, argv);

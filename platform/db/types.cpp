@@ -2,10 +2,12 @@
 
 #include "errors.h"
 
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace db {
@@ -48,6 +50,14 @@ qint64 packDateTime(const QDateTime &dt)
     const QTime t = local.time();
     return packDateTimeParts(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
                              t.msec());
+}
+
+void useCachedLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 QDateTime unpackDateTime(qint64 packed)

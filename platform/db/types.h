@@ -45,6 +45,12 @@ qint64 packDateTime(const QDateTime &dt);
 QDateTime unpackDateTime(qint64 packed);
 qint64 packDateTimeParts(int year, int month, int day, int hour, int minute, int second, int msec);
 
+// With TZ unset the C library looks at /etc/localtime again on every
+// local-time conversion, which makes turning many date-times into QDateTime
+// slow. Pointing TZ at that same file (the same zone) makes it read once.
+// Call at program start, before threads; does nothing when TZ is set.
+void useCachedLocalTimeZone();
+
 // A compact, immutable-size row: one allocation holding a null bitmap, one
 // 8-byte slot per column and the UTF-8 bytes of its text values.
 // Integers, doubles and packed date-times live in the slot; text slots hold

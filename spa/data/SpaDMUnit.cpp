@@ -352,8 +352,8 @@ void TSpaDM::RecalcDocItemSortNum(int sortNum)
 }
 
 // Two statements per call on a temporary query: the largest category rule and
-// the largest product rule of the employee for the product. Only integers go
-// into the statement text.
+// the largest product rule of the employee for the product. The ids are bound,
+// so the connection prepares each statement once however often it runs.
 double TSpaDM::ResolveProfitPercent(int employeeId, int productId)
 {
     double category = 0;
@@ -361,9 +361,10 @@ double TSpaDM::ResolveProfitPercent(int employeeId, int productId)
     db::Query query(ZConnection());
     query.setSql(QStringLiteral("SELECT sec.profitpercent FROM spaemployeecategorypr AS sec INNER JOIN "
                                 "productcategorypr AS pcp ON sec.categoryprid = pcp.categoryprid WHERE "
-                                "sec.employeeid = %1 and pcp.productid = %2 ORDER BY sec.profitpercent DESC")
-                     .arg(employeeId)
-                     .arg(productId));
+                                "sec.employeeid = :employeeid and pcp.productid = :productid "
+                                "ORDER BY sec.profitpercent DESC"));
+    query.setParam(QStringLiteral("employeeid"), qlonglong(employeeId));
+    query.setParam(QStringLiteral("productid"), qlonglong(productId));
     query.open();
     if (!query.isEmpty()) {
         query.first();
@@ -377,9 +378,8 @@ double TSpaDM::ResolveProfitPercent(int employeeId, int productId)
     }
     query.close();
     query.setSql(QStringLiteral("SELECT sep.profitpercent FROM spaemployeeproduct AS sep WHERE "
-                                "sep.employeeid = %1 and sep.productid = %2 ORDER BY sep.profitpercent DESC")
-                     .arg(employeeId)
-                     .arg(productId));
+                                "sep.employeeid = :employeeid and sep.productid = :productid "
+                                "ORDER BY sep.profitpercent DESC"));
     query.open();
     if (!query.isEmpty()) {
         query.first();
