@@ -81,6 +81,11 @@ public:
     // field and leaves the value unchanged when the text does not convert.
     void setEditText(const QString &text);
 
+    // Copies another field's value (of any dataset) as it is stored: fields
+    // that keep the same kind of value copy it without converting through
+    // QVariant or QDateTime; others convert as setValue does.
+    void assign(const Field &source);
+
     // Runs after every assignment, by the user or by code.
     ChangeHandler onChange() const;
     void setOnChange(ChangeHandler handler);
@@ -88,6 +93,8 @@ public:
 private:
     friend class Dataset;
     Field(Dataset *dataset, int index, QString name, FieldType type, int size);
+    // Stores a value already converted into column 0 of a one-column record.
+    void storeConverted(const Record &scratch, const QString &original);
     struct Private;
     std::unique_ptr<Private> d;
 

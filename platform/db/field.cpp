@@ -323,10 +323,47 @@ void Field::setValue(const QVariant &v)
     } catch (const ConversionError &) {
         conversionFailed(*this, v.toString());
     }
+    storeConverted(scratch, v.toString());
+}
+
+void Field::assign(const Field &source)
+{
+    const Record *from = source.d->dataset->d->currentRecord();
+    if (!from || storageOf(source.d->type) != storageOf(d->type)) {
+        setValue(source.value());
+        return;
+    }
+    d->dataset->d->requireEditing(*this);
+    Record scratch(1);
+    const int i = source.d->index;
+    if (!from->isNull(i)) {
+        switch (storageOf(d->type)) {
+        case Storage::Int:
+            scratch.setInt64(0, from->int64(i));
+            break;
+        case Storage::Dbl:
+            scratch.setDouble(0, from->dbl(i));
+            break;
+        case Storage::Dt:
+            scratch.setPackedDateTime(0, from->packedDateTime(i));
+            break;
+        case Storage::Txt: {
+            const QByteArray bytes = from->utf8(i);
+            scratch.setUtf8(0, bytes.constData(), int(bytes.size()));
+            break;
+        }
+        }
+    }
+    storeConverted(scratch, source.asString());
+}
+
+void Field::storeConverted(const Record &scratch, const QString &original)
+{
+    Dataset::Private &ds = *d->dataset->d;
     if (d->type == FieldType::Int32 && !scratch.isNull(0)) {
         const qint64 n = scratch.int64(0);
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            conversionFailed(*this, v.toString());
+            conversionFailed(*this, original);
     }
 
     Record &row = *ds.currentRecord();

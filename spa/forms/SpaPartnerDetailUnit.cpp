@@ -76,10 +76,11 @@ struct Merge
         const double p = rowPayment->asDouble();
         lines.append();
         id.setInt64(rowId->asInt64());
-        number.setString(rowNumber->asString());
-        when.setDateTime(rowWhen->asDateTime());
+        // Copied as stored: no text or date-time conversion per line.
+        number.assign(*rowNumber);
+        when.assign(*rowWhen);
         if (!rowComment->isNull())
-            comment.setString(rowComment->asString());
+            comment.assign(*rowComment);
         value.setDouble(v);
         payment.setDouble(p);
         balance.setDouble(v - p);

@@ -530,4 +530,45 @@ TEST(MemDataset, NamedIndexesSortAscendingAndDescending)
     EXPECT_FALSE(ds.locate(QStringLiteral("Partner"), QStringLiteral("Ana")));
 }
 
+// assign() copies a value as stored between fields of two datasets, and
+// converts (or refuses) when the kinds differ.
+TEST(FieldAssign, copiesAsStoredOrConverts)
+{
+    MemDataset from;
+    from.addField(QStringLiteral("when"), FieldType::DateTime);
+    from.addField(QStringLiteral("text"), FieldType::Text, 20);
+    from.addField(QStringLiteral("count"), FieldType::Text, 20);
+    from.open();
+    from.append();
+    const QDateTime when(QDate(2024, 5, 14), QTime(23, 59, 59));
+    from.fieldByName(QStringLiteral("when")).setDateTime(when);
+    from.fieldByName(QStringLiteral("text")).setString(QStringLiteral("Čačak đ"));
+    from.fieldByName(QStringLiteral("count")).setString(QStringLiteral("12"));
+    from.post();
+
+    MemDataset to;
+    to.addField(QStringLiteral("when"), FieldType::DateTime);
+    to.addField(QStringLiteral("text"), FieldType::Text, 20);
+    to.addField(QStringLiteral("count"), FieldType::Int32);
+    to.open();
+    to.append();
+    for (const char *name : {"when", "text", "count"})
+        to.fieldByName(QString::fromLatin1(name)).assign(from.fieldByName(QString::fromLatin1(name)));
+    to.post();
+    EXPECT_EQ(to.fieldByName(QStringLiteral("when")).asDateTime(), when);
+    EXPECT_EQ(to.fieldByName(QStringLiteral("text")).asString(), QStringLiteral("Čačak đ"));
+    EXPECT_EQ(to.fieldByName(QStringLiteral("count")).asInt(), 12);
+
+    from.edit();
+    from.fieldByName(QStringLiteral("when")).clear();
+    from.fieldByName(QStringLiteral("count")).setString(QStringLiteral("dvanaest"));
+    from.post();
+    to.edit();
+    to.fieldByName(QStringLiteral("when")).assign(from.fieldByName(QStringLiteral("when")));
+    EXPECT_TRUE(to.fieldByName(QStringLiteral("when")).isNull());
+    EXPECT_THROW(to.fieldByName(QStringLiteral("count")).assign(from.fieldByName(QStringLiteral("count"))),
+                 db::ConversionError);
+    EXPECT_EQ(to.fieldByName(QStringLiteral("count")).asInt(), 12);
+}
+
 } // namespace
