@@ -87,11 +87,9 @@ void TSpaViewer::Load(host::ISnapin *snapin)
     Q_UNUSED(snapin);
     if (SpaDM->ZConnection() && SpaDM->ZConnection()->isConnected())
         return;
-    auto security = host::getModule<host::ISecurityModule>(FConsole.get());
-    if (!security) {
-        host::ShowModuleMissing(host::_CMN_MOD_SECURITY_NAME);
+    auto security = host::getModuleOrReport<host::ISecurityModule>(FConsole.get(), host::_CMN_MOD_SECURITY_NAME);
+    if (!security)
         return;
-    }
     if (!SpaDM->ZConnection())
         SpaDM->SetZConnection(security->GetConnection());
     security->Login();

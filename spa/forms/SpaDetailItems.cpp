@@ -33,11 +33,9 @@ bool isColumn(const QString &selected, const QString &field)
 
 void TSpaDetailForm::AddItemExecute()
 {
-    auto products = host::getModule<host::IProductModule>(GlobalConsole.get());
-    if (!products) {
-        host::ShowModuleMissing(host::_CMN_MOD_PRODUCT_NAME);
+    auto products = host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
+    if (!products)
         return;
-    }
     host::TProductDescArr chosen;
     if (!products->SelectProducts(chosen))
         return;
@@ -137,11 +135,9 @@ void TSpaDetailForm::DocumentItemDBGEditButtonClick()
     if (!isColumn(column, EmployeeField))
         return;
 
-    auto employees = host::getModule<host::IEmployeeModule>(GlobalConsole.get());
-    if (!employees) {
-        host::ShowModuleMissing(host::_CMN_MOD_HR_RES_NAME);
+    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
+    if (!employees)
         return;
-    }
     host::TEmployeeDesc employee;
     if (!employees->SelectEmployee(employee))
         return;

@@ -483,11 +483,9 @@ void TSpaDetailForm::DateTimeActionExecute()
 
 void TSpaDetailForm::PartnerActionExecute()
 {
-    auto partners = host::getModule<host::IPartnerModule>(GlobalConsole.get());
-    if (!partners) {
-        host::ShowModuleMissing(host::_CMN_MOD_PARTNER_NAME);
+    auto partners = host::getModuleOrReport<host::IPartnerModule>(GlobalConsole.get(), host::_CMN_MOD_PARTNER_NAME);
+    if (!partners)
         return;
-    }
     host::TPartnerDesc partner;
     if (!partners->SelectPartner(partner))
         return;

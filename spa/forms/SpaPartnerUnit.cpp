@@ -255,11 +255,9 @@ void TSpaPartnerForm::LoadBalances()
 
 void TSpaPartnerForm::PartnerButtonClick()
 {
-    auto partners = host::getModule<host::IPartnerModule>(GlobalConsole.get());
-    if (!partners) {
-        host::ShowModuleMissing(host::_CMN_MOD_PARTNER_NAME);
+    auto partners = host::getModuleOrReport<host::IPartnerModule>(GlobalConsole.get(), host::_CMN_MOD_PARTNER_NAME);
+    if (!partners)
         return;
-    }
     host::TPartnerDesc chosen;
     if (!partners->SelectPartner(chosen))
         return;

@@ -301,11 +301,9 @@ void TSpaProfitForm::showEvent(QShowEvent *event)
 
 void TSpaProfitForm::EmployeeButtonClick()
 {
-    auto employees = host::getModule<host::IEmployeeModule>(GlobalConsole.get());
-    if (!employees) {
-        host::ShowModuleMissing(host::_CMN_MOD_HR_RES_NAME);
+    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
+    if (!employees)
         return;
-    }
     host::TEmployeeDesc employee;
     if (!employees->SelectEmployee(employee))
         return;
@@ -363,11 +361,9 @@ void TSpaProfitForm::AddCatPrExecute()
 {
     if (FEmployeeID <= 0)
         return;
-    auto categories = host::getModule<host::ICategoryPrModule>(GlobalConsole.get());
-    if (!categories) {
-        host::ShowModuleMissing(host::_CMN_MOD_PRODUCT_NAME);
+    auto categories = host::getModuleOrReport<host::ICategoryPrModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
+    if (!categories)
         return;
-    }
     QString names;
     host::TIntArray ids;
     if (!categories->SelectCategories(names, ids, true) || ids.size() != 1)
@@ -413,11 +409,9 @@ void TSpaProfitForm::AddProdExecute()
 {
     if (FEmployeeID <= 0)
         return;
-    auto products = host::getModule<host::IProductModule>(GlobalConsole.get());
-    if (!products) {
-        host::ShowModuleMissing(host::_CMN_MOD_PRODUCT_NAME);
+    auto products = host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
+    if (!products)
         return;
-    }
     host::TProductDesc product;
     if (!products->SelectProduct(product))
         return;

@@ -52,10 +52,7 @@ host::TProductDescArr findByPattern(host::IProductModule &products, const QStrin
 
 host::HostRef<host::IProductModule> productModule()
 {
-    auto module = host::getModule<host::IProductModule>(GlobalConsole.get());
-    if (!module)
-        host::ShowModuleMissing(host::_CMN_MOD_PRODUCT_NAME);
-    return module;
+    return host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
 }
 
 // Shows the window modally; true and Desc set when a line of `shown` was picked.

@@ -3,6 +3,8 @@
 // Routines the host offers its modules: date choosers, rounding, the
 // module-missing message and the print request.
 
+#include "spa/host/interfaces.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -12,8 +14,6 @@ class DBGrid;
 }
 
 namespace host {
-
-struct IConsole;
 
 // The user picks a date (GetDate) or a date and time (GetDateTime) in the
 // dialog service's chooser, starting at `start`: true and `out` set when the
@@ -30,6 +30,18 @@ double BetterRoundTo(double value, int digits);
 // The module-missing error (OK button) naming the module: moduleName is one
 // of the host's _CMN_MOD_..._NAME texts.
 void ShowModuleMissing(const QString &moduleName);
+
+// The sibling module answering T; when it is not installed, the
+// module-missing error naming it (moduleName, as for ShowModuleMissing) and
+// null.
+template<class T>
+HostRef<T> getModuleOrReport(IConsole *console, const QString &moduleName)
+{
+    HostRef<T> module = getModule<T>(console);
+    if (!module)
+        ShowModuleMissing(moduleName);
+    return module;
+}
 
 // The print request: runs the console's print wizard on `grid` with the
 // title, and gives the console back the grid that was active before.
