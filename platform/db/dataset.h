@@ -93,8 +93,12 @@ public:
 private:
     friend class Dataset;
     Field(Dataset *dataset, int index, QString name, FieldType type, int size);
-    // Stores a value already converted into column 0 of a one-column record.
-    void storeConverted(const Record &scratch, const QString &original);
+    // Stores a value already converted into column 0 of a one-column record;
+    // `original` gives the value as text for an error message, called only
+    // when the value does not fit.
+    void storeConverted(const Record &scratch, const std::function<QString()> &original);
+    // The bookkeeping and notices once a value is in the current row.
+    void afterStore();
     struct Private;
     std::unique_ptr<Private> d;
 

@@ -323,7 +323,7 @@ void Field::setValue(const QVariant &v)
     } catch (const ConversionError &) {
         conversionFailed(*this, v.toString());
     }
-    storeConverted(scratch, v.toString());
+    storeConverted(scratch, [&v] { return v.toString(); });
 }
 
 void Field::assign(const Field &source)
@@ -334,36 +334,41 @@ void Field::assign(const Field &source)
         return;
     }
     d->dataset->d->requireEditing(*this);
-    Record scratch(1);
     const int i = source.d->index;
-    if (!from->isNull(i)) {
-        switch (storageOf(d->type)) {
-        case Storage::Int:
-            scratch.setInt64(0, from->int64(i));
-            break;
-        case Storage::Dbl:
-            scratch.setDouble(0, from->dbl(i));
-            break;
-        case Storage::Dt:
-            scratch.setPackedDateTime(0, from->packedDateTime(i));
-            break;
-        case Storage::Txt: {
-            const QByteArray bytes = from->utf8(i);
-            scratch.setUtf8(0, bytes.constData(), int(bytes.size()));
-            break;
-        }
-        }
+    if (from->isNull(i)) {
+        d->dataset->d->currentRecord()->setNull(d->index);
+        afterStore();
+        return;
     }
-    storeConverted(scratch, source.asString());
+    switch (storageOf(d->type)) {
+    case Storage::Int:
+        setInt64(from->int64(i));
+        return;
+    case Storage::Dbl:
+        setDouble(from->dbl(i));
+        return;
+    case Storage::Dt: {
+        const qint64 packed = from->packedDateTime(i);
+        d->dataset->d->currentRecord()->setPackedDateTime(d->index, packed);
+        break;
+    }
+    case Storage::Txt: {
+        // A copy first: the source may be this very row.
+        const QByteArray bytes = from->utf8(i);
+        d->dataset->d->currentRecord()->setUtf8(d->index, bytes.constData(), int(bytes.size()));
+        break;
+    }
+    }
+    afterStore();
 }
 
-void Field::storeConverted(const Record &scratch, const QString &original)
+void Field::storeConverted(const Record &scratch, const std::function<QString()> &original)
 {
     Dataset::Private &ds = *d->dataset->d;
     if (d->type == FieldType::Int32 && !scratch.isNull(0)) {
         const qint64 n = scratch.int64(0);
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            conversionFailed(*this, original);
+            conversionFailed(*this, original());
     }
 
     Record &row = *ds.currentRecord();
@@ -388,6 +393,12 @@ void Field::storeConverted(const Record &scratch, const QString &original)
         }
     }
 
+    afterStore();
+}
+
+void Field::afterStore()
+{
+    Dataset::Private &ds = *d->dataset->d;
     ds.modified = true;
     ds.assigned[std::size_t(d->index)] = true;
     // A copy, so that a handler may replace itself while it runs.
@@ -402,12 +413,26 @@ void Field::storeConverted(const Record &scratch, const QString &original)
 
 void Field::setInt64(qint64 v)
 {
-    setValue(QVariant(qlonglong(v)));
+    if (storageOf(d->type) != Storage::Int) {
+        setValue(QVariant(qlonglong(v)));
+        return;
+    }
+    d->dataset->d->requireEditing(*this);
+    if (d->type == FieldType::Int32 && (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()))
+        conversionFailed(*this, QString::number(v));
+    d->dataset->d->currentRecord()->setInt64(d->index, v);
+    afterStore();
 }
 
 void Field::setDouble(double v)
 {
-    setValue(QVariant(v));
+    if (storageOf(d->type) != Storage::Dbl) {
+        setValue(QVariant(v));
+        return;
+    }
+    d->dataset->d->requireEditing(*this);
+    d->dataset->d->currentRecord()->setDouble(d->index, v);
+    afterStore();
 }
 
 void Field::setString(const QString &s)

@@ -571,4 +571,39 @@ TEST(FieldAssign, copiesAsStoredOrConverts)
     EXPECT_EQ(to.fieldByName(QStringLiteral("count")).asInt(), 12);
 }
 
+// The number setters and a copy within one row: an integer too large for a
+// 32-bit field is refused with its text and leaves the old value, every
+// accepted value runs the change handler and marks the row modified.
+TEST(FieldAssign, numbersAndCopiesWithinARow)
+{
+    MemDataset ds;
+    ds.addField(QStringLiteral("count"), FieldType::Int32);
+    ds.addField(QStringLiteral("amount"), FieldType::Double);
+    ds.addField(QStringLiteral("name"), FieldType::Text, 40);
+    ds.addField(QStringLiteral("copy"), FieldType::Text, 40);
+    ds.open();
+    ds.append();
+    int changes = 0;
+    for (const char *name : {"count", "amount", "copy"})
+        ds.fieldByName(QString::fromLatin1(name)).setOnChange([&](db::Field &) { ++changes; });
+    db::Field &count = ds.fieldByName(QStringLiteral("count"));
+    count.setInt64(7);
+    ds.fieldByName(QStringLiteral("amount")).setDouble(0.1);
+    EXPECT_TRUE(ds.isModified());
+    try {
+        count.setInt64(qint64(1) << 40);
+        ADD_FAILURE() << "a 41-bit number went into a 32-bit field";
+    } catch (const db::ConversionError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("1099511627776"))) << e.what();
+    }
+    EXPECT_EQ(count.asInt(), 7);
+
+    ds.fieldByName(QStringLiteral("name")).setString(QStringLiteral("Šašavi Đorđe, a name long enough"));
+    ds.fieldByName(QStringLiteral("copy")).assign(ds.fieldByName(QStringLiteral("name")));
+    ds.post();
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("amount")).asDouble(), 0.1);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("copy")).asString(), QStringLiteral("Šašavi Đorđe, a name long enough"));
+}
+
 } // namespace
