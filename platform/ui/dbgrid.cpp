@@ -88,6 +88,60 @@ namespace {
 constexpr int EditButtonWidth = 18;
 constexpr int IndicatorWidth = 16;
 
+// The row indicator column. Its width is fixed, so its size hint is too: the
+// view asks for it after every reset and move, and the stock header would
+// measure the marker of up to two hundred rows each time.
+class IndicatorHeader final : public QHeaderView
+{
+public:
+    explicit IndicatorHeader(QWidget *parent)
+        : QHeaderView(Qt::Vertical, parent)
+    {
+    }
+
+    QSize sizeHint() const override { return {IndicatorWidth, defaultSectionSize()}; }
+};
+
+// The titles row. The stock header measures every title again after each
+// reset of the rows, though only the titles, the font and the sort marker
+// change its size; the measure is kept until one of them does.
+class TitleHeader final : public QHeaderView
+{
+public:
+    explicit TitleHeader(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+    }
+
+    QSize sizeHint() const override
+    {
+        QStringList key;
+        if (QAbstractItemModel *m = model()) {
+            for (int i = 0; i < count(); ++i) {
+                key << (isSectionHidden(i) ? QString()
+                                           : QLatin1Char('+') + m->headerData(i, Qt::Horizontal).toString());
+            }
+        }
+        const int sortSection = isSortIndicatorShown() ? sortIndicatorSection() : -1;
+        if (!m_hint.isValid() || key != m_key || font() != m_font || style() != m_style
+            || sortSection != m_sortSection) {
+            m_hint = QHeaderView::sizeHint();
+            m_key = key;
+            m_font = font();
+            m_style = style();
+            m_sortSection = sortSection;
+        }
+        return m_hint;
+    }
+
+private:
+    mutable QStringList m_key;
+    mutable QFont m_font;
+    mutable const QStyle *m_style = nullptr;
+    mutable int m_sortSection = -1;
+    mutable QSize m_hint;
+};
+
 } // namespace
 
 // --- delegate
@@ -199,7 +253,10 @@ DBGrid::DBGrid(QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 
     // Uniform rows: no per-row size is ever asked for or stored.
+    setHorizontalHeader(new TitleHeader(this));
+    setVerticalHeader(new IndicatorHeader(this));
     QHeaderView *vh = verticalHeader();
+    vh->setHighlightSections(true);
     vh->setSectionResizeMode(QHeaderView::Fixed);
     vh->setDefaultSectionSize(fontMetrics().height() + 6);
     vh->setMinimumSectionSize(fontMetrics().height() + 2);

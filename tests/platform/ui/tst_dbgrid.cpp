@@ -389,6 +389,29 @@ TEST_F(GridFixture, WidthsSurviveAReload)
     EXPECT_EQ(grid->columnWidth(1), 77);
 }
 
+// The headers keep their measure across reloads, but a larger font or a
+// title on two lines still gives the titles row its new height, and the row
+// indicator stays as wide as it was made.
+TEST_F(GridFixture, HeaderSizesFollowFontAndTitlesAcrossReloads)
+{
+    const int indicator = grid->verticalHeader()->sizeHint().width();
+    const int titles = grid->horizontalHeader()->sizeHint().height();
+    ds->close();
+    ds->open();
+    EXPECT_EQ(grid->horizontalHeader()->sizeHint().height(), titles);
+    EXPECT_EQ(grid->verticalHeader()->sizeHint().width(), indicator);
+
+    QFont large = grid->horizontalHeader()->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    grid->horizontalHeader()->setFont(large);
+    const int largeTitles = grid->horizontalHeader()->sizeHint().height();
+    EXPECT_GT(largeTitles, titles);
+
+    grid->datasetModel()->setColumnTitle(2, QStringLiteral("Cena\nsa PDV"));
+    EXPECT_GT(grid->horizontalHeader()->sizeHint().height(), largeTitles);
+    EXPECT_EQ(grid->verticalHeader()->sizeHint().width(), indicator);
+}
+
 TEST_F(GridFixture, APostedRowThatMovesInTheSortKeepsGridAndDatasetTogether)
 {
     ds->setSortedFields("name");
