@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -40,14 +41,16 @@
 
 namespace {
 
-constexpr int DocumentCount = 200000;
+// The work-order count and the number of timed runs may be given as the
+// first and second argument, for a shorter run or for a profiler.
+int DocumentCount = 200000;
 constexpr int ItemsPerDocument = 3;
-constexpr int ItemCount = DocumentCount * ItemsPerDocument;
+int ItemCount = DocumentCount * ItemsPerDocument;
 constexpr int PartnerCount = 2000;
 constexpr int HouseAccount = 1;
 constexpr int OrdinaryPartner = 1234;
 constexpr int BatchRows = 2000;
-constexpr int Runs = 5;
+int Runs = 5;
 
 const QString FromDate = QStringLiteral("2000-01-01");
 const QString ToDate = QStringLiteral("2099-12-31");
@@ -454,6 +457,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1) {
+        DocumentCount = std::max(1, std::atoi(argv[1]));
+        ItemCount = DocumentCount * ItemsPerDocument;
+    }
+    if (argc > 2)
+        Runs = std::max(1, std::atoi(argv[2]));
     try {
         return run();
     } catch (const std::exception &e) {
