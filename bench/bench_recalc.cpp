@@ -5,19 +5,24 @@
 // products in 2 categories each. Every item's stored percentage is stale, so
 // each one costs its two rule statements and one update: the one-item-at-a-
 // time algorithm cannot go below three round trips per item. The baseline is
-// three round trips of "SELECT 1" on the same connection (best of three
+// three round trips of "SELECT 1" on the same connection (best of two
 // batches).
 //
 // Every update is a transaction of its own (a failed run keeps what it did),
 // so with durable commits each changed item also waits for the redo log to
 // reach the disk. The main run therefore measures the round trips: the rules
 // window's RecalculateButtonClick over all 100,000 items with the server
-// flushing its log once a second (best of three, the stale values put back
+// flushing its log once a second (best of two, the stale values put back
 // between runs, untimed). For comparison, the same statements are sent alone
-// through the plain client library as text, item by item, with the same rule
-// applied in plain C++: the cost of this SQL on this server without the
-// module's layers. A last, shorter run over about 5,000 items shows the
-// window's run with a flush at every commit, as the module's servers run.
+// through the plain client library, item by item, with the same rule applied
+// in plain C++: once as text, once prepared with bound values as the module
+// sends them, each statement kind timed on its own. That is the cost of this
+// SQL on this server without the module's layers. A last, shorter run over
+// about 5,000 items shows the window's run with a flush at every commit, as
+// the module's servers run.
+//
+// An optional first argument gives the number of work orders, for a shorter
+// run.
 
 #include "platform/db/connection.h"
 #include "platform/db/privateserver.h"
@@ -46,9 +51,10 @@
 
 namespace {
 
-constexpr int DocumentCount = 10000;
+// The work-order count may be given as the first argument for a shorter run.
+int DocumentCount = 10000;
 constexpr int ItemsPerDocument = 10;
-constexpr int ItemCount = DocumentCount * ItemsPerDocument;
+int ItemCount = DocumentCount * ItemsPerDocument;
 constexpr int EmployeeCount = 20;
 constexpr int ProductCount = 1000;
 constexpr int CategoryCount = 50;
@@ -274,6 +280,95 @@ qint64 sameSqlAlone(db::Connection &conn, MYSQL *mysql, int &items)
     return t.nsecsElapsed();
 }
 
+// The same three statements prepared once and executed with bound values
+// through the plain client library, as the module sends them: the cost of
+// the statements themselves on this server.
+struct StatementTimes
+{
+    qint64 category = 0, product = 0, update = 0;
+    int updates = 0;
+};
+
+qint64 sameSqlPrepared(db::Connection &conn, MYSQL *mysql, int &items, StatementTimes &each)
+{
+    const db::RowSet rows = conn.query(QStringLiteral(
+        "SELECT sdi.spadocumentitemid, sdi.employeeid, sdi.productid, sdi.profitpercent FROM spadocumentitem AS sdi "
+        "LEFT JOIN spadocument AS sd ON sdi.spadocumentid = sd.spadocumentid"));
+    items = int(rows.rows.size());
+    const auto prepare = [mysql](const char *sql) {
+        MYSQL_STMT *stmt = mysql_stmt_init(mysql);
+        if (!stmt || mysql_stmt_prepare(stmt, sql, static_cast<unsigned long>(std::strlen(sql))) != 0)
+            throw std::runtime_error(mysql_error(mysql));
+        return stmt;
+    };
+    MYSQL_STMT *category = prepare(
+        "SELECT sec.profitpercent FROM spaemployeecategorypr AS sec INNER JOIN productcategorypr AS pcp ON "
+        "sec.categoryprid = pcp.categoryprid WHERE sec.employeeid = ? and pcp.productid = ? "
+        "ORDER BY sec.profitpercent DESC");
+    MYSQL_STMT *own = prepare("SELECT sep.profitpercent FROM spaemployeeproduct AS sep WHERE sep.employeeid = ? "
+                              "and sep.productid = ? ORDER BY sep.profitpercent DESC");
+    MYSQL_STMT *update = prepare("UPDATE spadocumentitem SET profitpercent = ? WHERE spadocumentitemid = ?");
+    long long employee = 0, product = 0, id = 0;
+    char text[32];
+    unsigned long textLength = 0;
+    MYSQL_BIND ids[2], set[2];
+    std::memset(ids, 0, sizeof ids);
+    std::memset(set, 0, sizeof set);
+    ids[0].buffer_type = ids[1].buffer_type = set[1].buffer_type = MYSQL_TYPE_LONGLONG;
+    ids[0].buffer = &employee;
+    ids[1].buffer = &product;
+    set[0].buffer_type = MYSQL_TYPE_STRING;
+    set[0].buffer = text;
+    set[0].length = &textLength;
+    set[1].buffer = &id;
+    double percent = 0;
+    my_bool isNull = 0;
+    MYSQL_BIND out;
+    std::memset(&out, 0, sizeof out);
+    out.buffer_type = MYSQL_TYPE_DOUBLE;
+    out.buffer = &percent;
+    out.is_null = &isNull;
+    const auto check = [](MYSQL_STMT *stmt, bool failed) {
+        if (failed)
+            throw std::runtime_error(mysql_stmt_error(stmt));
+    };
+    QElapsedTimer t, one;
+    t.start();
+    for (const db::Record &r : rows.rows) {
+        employee = r.int64(1);
+        product = r.int64(2);
+        double largest = 0;
+        one.start();
+        check(category, mysql_stmt_bind_param(category, ids) || mysql_stmt_execute(category)
+                            || mysql_stmt_bind_result(category, &out));
+        while (mysql_stmt_fetch(category) == 0)
+            largest = std::max(largest, isNull ? 0.0 : percent);
+        mysql_stmt_free_result(category);
+        each.category += one.nsecsElapsed();
+        one.start();
+        double first = 0;
+        check(own, mysql_stmt_bind_param(own, ids) || mysql_stmt_execute(own) || mysql_stmt_bind_result(own, &out));
+        if (mysql_stmt_fetch(own) == 0 && !isNull)
+            first = percent;
+        mysql_stmt_free_result(own);
+        each.product += one.nsecsElapsed();
+        const double resolved = first > 0 ? first : largest > 0 ? largest : 0;
+        if (resolved == r.dbl(3))
+            continue;
+        textLength = static_cast<unsigned long>(std::snprintf(text, sizeof text, "%.2f", resolved));
+        set[0].buffer_length = textLength;
+        id = r.int64(0);
+        one.start();
+        check(update, mysql_stmt_bind_param(update, set) || mysql_stmt_execute(update));
+        each.update += one.nsecsElapsed();
+        ++each.updates;
+    }
+    const qint64 elapsed = t.nsecsElapsed();
+    for (MYSQL_STMT *stmt : {category, own, update})
+        mysql_stmt_close(stmt);
+    return elapsed;
+}
+
 int run()
 {
     QTemporaryDir dir(QStringLiteral("/tmp/spa-bench-XXXXXX"));
@@ -347,6 +442,12 @@ int run()
     int aloneItems = 0;
     const qint64 alone = sameSqlAlone(conn, static_cast<MYSQL *>(conn.nativeHandle()), aloneItems);
     const double alonePerItem = double(alone) / aloneItems / 1e3;
+    conn.execute(Stale);
+    int preparedItems = 0;
+    StatementTimes each;
+    const qint64 prepared =
+        sameSqlPrepared(conn, static_cast<MYSQL *>(conn.nativeHandle()), preparedItems, each);
+    const double preparedPerItem = double(prepared) / preparedItems / 1e3;
     conn.execute(QStringLiteral("SET GLOBAL innodb_flush_log_at_trx_commit = 1"));
     conn.execute(Stale);
     form->EndDateE->setText(DurableEnd);
@@ -368,6 +469,13 @@ int run()
     std::printf("same SQL alone (plain libmariadb text statements, rule in plain C++, %d items): %6.2f us per item, "
                 "ratio project/same SQL %.2f\n",
                 aloneItems, alonePerItem, all.perItemUs() / alonePerItem);
+    std::printf("same SQL prepared (plain libmariadb, bound values, rule in plain C++, %d items): %6.2f us per item, "
+                "ratio project/same SQL prepared %.2f, same SQL prepared/baseline %.2f\n",
+                preparedItems, preparedPerItem, all.perItemUs() / preparedPerItem, preparedPerItem / floor);
+    std::printf("  of which, per statement: category rule %.2f us, product rule %.2f us, update %.2f us "
+                "(%d updates); \"SELECT 1\" %.2f us\n",
+                each.category / 1e3 / preparedItems, each.product / 1e3 / preparedItems,
+                each.updates ? each.update / 1e3 / each.updates : 0.0, each.updates, roundTrip);
     std::printf("durable  (log flushed at every commit, %d items): %8.1f ms, %6.2f us per item, "
                 "ratio to the baseline %.2f\n",
                 durable.items, durable.nsecs / 1e6, durable.perItemUs(), durable.perItemUs() / floor);
@@ -382,6 +490,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1) {
+        DocumentCount = std::max(1, std::atoi(argv[1]));
+        ItemCount = DocumentCount * ItemsPerDocument;
+    }
     try {
         return run();
     } catch (const std::exception &e) {
