@@ -3,7 +3,8 @@
 // A throwaway private server gets the module's tables with 200,000 work
 // orders of 3 items each (600,000 items) spread over 2,000 partners; one
 // partner, a house account, holds a tenth of the work orders, and one work
-// order in fifty has no partner. Measured, each best of five:
+// order in fifty has no partner. Measured, each best of five (the ordinary
+// partner's load of a few milliseconds best of fifty):
 // - the balances window's load of all partners (FormCreate),
 // - the document detail's load (FindActionExecute) for the house account and
 //   for an ordinary partner, over the whole range,
@@ -11,8 +12,9 @@
 // fetched through the plain client library into structs, on the same
 // connection.
 
+#include "benchsupport.h"
+
 #include "platform/db/connection.h"
-#include "platform/db/privateserver.h"
 #include "platform/db/types.h"
 #include "platform/ui/dialogs.h"
 #include "spa/data/SpaDMUnit.h"
@@ -25,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <mysql.h>
 
@@ -51,54 +52,12 @@ constexpr int HouseAccount = 1;
 constexpr int OrdinaryPartner = 1234;
 constexpr int BatchRows = 2000;
 int Runs = 5;
+// A load of a few milliseconds is measured this many times as often: its
+// best time is otherwise mostly the noise of the machine.
+constexpr int ShortLoadFactor = 10;
 
 const QString FromDate = QStringLiteral("2000-01-01");
 const QString ToDate = QStringLiteral("2099-12-31");
-
-// "(:a0,:b0),(:a1,:b1),..." for a multi-row insert.
-QString tuples(int rows, const QStringList &names)
-{
-    QStringList out;
-    out.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        QStringList one;
-        for (const QString &n : names)
-            one << QStringLiteral(":%1%2").arg(n).arg(r);
-        out << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    return out.join(QLatin1Char(','));
-}
-
-// The module's own tables, statement by statement (the script's comments
-// hold no semicolons), and the partner table the reports join.
-void createSchema(db::Connection &conn)
-{
-    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
-    for (const QString &statement : script.split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString &line : statement.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        }
-        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!sql.isEmpty())
-            conn.execute(sql);
-    }
-    conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
-                                "name VARCHAR(100)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
-}
-
-void insertRows(db::Connection &conn, const QString &head, const QStringList &cols, int count,
-                const std::function<void(db::Params &, const QString &suffix, int n)> &row)
-{
-    for (int done = 0; done < count; done += BatchRows) {
-        const int rows = std::min(BatchRows, count - done);
-        db::Params p;
-        for (int r = 0; r < rows; ++r)
-            row(p, QString::number(r), done + r);
-        conn.execute(head + tuples(rows, cols), p);
-    }
-}
 
 void fill(db::Connection &conn)
 {
@@ -107,20 +66,20 @@ void fill(db::Connection &conn)
                                QStringLiteral("Milica Čolić"), QStringLiteral("Nikola Ćirić"),
                                QStringLiteral("Željko Marković")};
     conn.begin();
-    insertRows(conn, QStringLiteral("INSERT INTO partner (partnerid, name) VALUES "),
+    bench::insertRows(conn, QStringLiteral("INSERT INTO partner (partnerid, name) VALUES "),
                {QStringLiteral("id"), QStringLiteral("name")}, PartnerCount,
-               [&](db::Params &p, const QString &s, int n) {
+               BatchRows, [&](db::Params &p, const QString &s, int n) {
                    p.set(QStringLiteral("id") + s, qlonglong(n + 1));
                    p.set(QStringLiteral("name") + s,
                          QStringLiteral("%1 %2").arg(names[rng.bounded(names.size())]).arg(n + 1));
                });
     const QDateTime start(QDate(2023, 1, 1), QTime(8, 0));
-    insertRows(conn,
+    bench::insertRows(conn,
                QStringLiteral("INSERT INTO spadocument (documentdatetime, number, partnerid, comment, "
                               "paymentvalue) VALUES "),
                {QStringLiteral("dt"), QStringLiteral("num"), QStringLiteral("pid"), QStringLiteral("c"),
                 QStringLiteral("pay")},
-               DocumentCount, [&](db::Params &p, const QString &s, int n) {
+               DocumentCount, BatchRows, [&](db::Params &p, const QString &s, int n) {
                    QVariant partner;
                    if (n % 50 != 0)
                        partner = qlonglong(n % 10 == 1 ? HouseAccount : rng.bounded(PartnerCount) + 1);
@@ -130,12 +89,12 @@ void fill(db::Connection &conn)
                    p.set(QStringLiteral("c") + s, n % 3 ? QVariant() : QVariant(QStringLiteral("redovan klijent")));
                    p.set(QStringLiteral("pay") + s, rng.bounded(100000) / 100.0);
                });
-    insertRows(conn,
+    bench::insertRows(conn,
                QStringLiteral("INSERT INTO spadocumentitem (spadocumentid, productid, productname, itemvalue, "
                               "taxvalue, sort) VALUES "),
                {QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("n"), QStringLiteral("v"),
                 QStringLiteral("t"), QStringLiteral("s")},
-               ItemCount, [&](db::Params &p, const QString &s, int n) {
+               ItemCount, BatchRows, [&](db::Params &p, const QString &s, int n) {
                    p.set(QStringLiteral("d") + s, qlonglong(n / ItemsPerDocument + 1));
                    p.set(QStringLiteral("p") + s, qlonglong(rng.bounded(500) + 1));
                    p.set(QStringLiteral("n") + s, QStringLiteral("Masaža"));
@@ -290,13 +249,16 @@ struct Timing
     qint64 project = std::numeric_limits<qint64>::max();
     qint64 plain = std::numeric_limits<qint64>::max();
     int lines = 0;
+    int runs = 0;
     std::size_t plainRows[2] = {};
 };
 
 template<class Row>
-Timing measure(MYSQL *mysql, const QString &invoiced, const QString &payments, const std::function<int()> &load)
+Timing measure(MYSQL *mysql, const QString &invoiced, const QString &payments, const std::function<int()> &load,
+               int runs)
 {
     Timing t;
+    t.runs = runs;
     MYSQL_STMT *const invoicedStmt = prepared(mysql, invoiced);
     MYSQL_STMT *const paymentStmt = prepared(mysql, payments);
     const auto project = [&] {
@@ -315,7 +277,7 @@ Timing measure(MYSQL *mysql, const QString &invoiced, const QString &payments, c
     };
     // Taking turns at going first, so neither side profits from the other
     // having warmed the server.
-    for (int i = 0; i < Runs; ++i) {
+    for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {
             project();
             plain();
@@ -333,26 +295,11 @@ void report(const char *what, const Timing &t)
 {
     std::printf("%s: %d lines from %zu + %zu statement rows\n", what, t.lines, t.plainRows[0], t.plainRows[1]);
     std::printf("  project  (window load, merge into the in-memory dataset): %8.1f ms (best of %d)\n",
-                t.project / 1e6, Runs);
+                t.project / 1e6, t.runs);
     std::printf("  baseline (the two statements alone, plain libmariadb):    %8.1f ms (best of %d)\n",
-                t.plain / 1e6, Runs);
+                t.plain / 1e6, t.runs);
     std::printf("  ratio project/baseline: %.2f (target <= 1.3)\n", double(t.project) / double(t.plain));
 }
-
-// Answers nothing: the loads show no dialogs.
-class QuietDialogs final : public ui::DialogService
-{
-public:
-    ui::Button message(ui::MessageKind, const QString &text, ui::Buttons) override
-    {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
-        return ui::Button::Ok;
-    }
-    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
-    bool chooseDate(QDate &) override { return false; }
-    bool chooseDateTime(QDateTime &) override { return false; }
-    int execModal(QDialog &) override { return 0; }
-};
 
 // Points the balances' current line at a partner, as a click would.
 bool selectPartner(int partnerId)
@@ -362,41 +309,12 @@ bool selectPartner(int partnerId)
 
 int run()
 {
-    QTemporaryDir dir(QStringLiteral("/tmp/spa-bench-XXXXXX"));
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
-    QStringList args = db::PrivateServer::smallFootprintArgs();
-    args << QStringLiteral("--innodb-buffer-pool-size=256M");
-    db::PrivateServer server(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("s")),
-                             db::PrivateServer::Options{{}, args, 120000, 60000});
-    server.start();
-    struct Stop
-    {
-        db::PrivateServer &s;
-        ~Stop()
-        {
-            try {
-                s.stop();
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "%s\n", e.what());
-            }
-        }
-    } stop{server};
-
-    db::Connection conn;
-    db::ConnectionParams params;
-    params.socket = server.socketPath();
-    params.user = db::PrivateServer::osUserName();
-    conn.open(params);
-    conn.execute(QStringLiteral("CREATE DATABASE bench CHARACTER SET utf8mb4"));
-    params.database = QStringLiteral("bench");
-    conn.open(params);
+    bench::ScratchServer scratch;
+    db::Connection &conn = scratch.connection;
 
     QElapsedTimer fillTimer;
     fillTimer.start();
-    createSchema(conn);
+    bench::createModuleTables(conn);
     fill(conn);
     std::printf("filled %d work orders with %d items, %d partners in %lld ms\n", DocumentCount, ItemCount,
                 PartnerCount, fillTimer.elapsed());
@@ -411,12 +329,8 @@ int run()
         }
     } dropDataModule;
     SpaDM->SetZConnection(&conn);
-    QuietDialogs dialogs;
-    ui::setDialogService(&dialogs);
-    struct RestoreDialogs
-    {
-        ~RestoreDialogs() { ui::setDialogService(nullptr); }
-    } restoreDialogs;
+    bench::QuietDialogs dialogs(true);
+    const bench::DialogsInPlace dialogsInPlace(&dialogs);
     auto *mysql = static_cast<MYSQL *>(conn.nativeHandle());
 
     const std::unique_ptr<TSpaPartnerForm> balances(
@@ -425,7 +339,8 @@ int run()
                                            TSpaPartnerForm::PaymentStatement(0), [&] {
                                                balances->FormCreate();
                                                return SpaDM->SpaPartnerCDS->recordCount();
-                                           });
+                                           },
+                                           Runs);
     report("balances of all partners", all);
 
     for (const int partner : {HouseAccount, OrdinaryPartner}) {
@@ -441,7 +356,8 @@ int run()
                                               TSpaPartnerDetailForm::PaymentStatement(partner), [&] {
                                                   detail->FindActionExecute();
                                                   return SpaDM->SpaPartnerDetailCDS->recordCount();
-                                              });
+                                              },
+                                              partner == HouseAccount ? Runs : Runs * ShortLoadFactor);
         report(partner == HouseAccount ? "detail of the house account" : "detail of an ordinary partner", one);
     }
     return 0;
@@ -463,10 +379,5 @@ int main(int argc, char **argv)
     }
     if (argc > 2)
         Runs = std::max(1, std::atoi(argv[2]));
-    try {
-        return run();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_partner: %s\n", e.what());
-        return 1;
-    }
+    return bench::runReporting("bench_partner", run);
 }

@@ -24,8 +24,9 @@
 // An optional first argument gives the number of work orders, for a shorter
 // run.
 
+#include "benchsupport.h"
+
 #include "platform/db/connection.h"
-#include "platform/db/privateserver.h"
 #include "platform/ui/dialogs.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaProfitUnit.h"
@@ -36,7 +37,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <mysql.h>
 
@@ -68,90 +68,52 @@ const QString DurableEnd = QStringLiteral("2024-01-17");
 
 const QString Stale = QStringLiteral("UPDATE spadocumentitem SET profitpercent = -1");
 
-// "(:a0,:b0),(:a1,:b1),..." for a multi-row insert.
-QString tuples(int rows, const QStringList &names)
-{
-    QStringList out;
-    out.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        QStringList one;
-        for (const QString &n : names)
-            one << QStringLiteral(":%1%2").arg(n).arg(r);
-        out << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    return out.join(QLatin1Char(','));
-}
-
-// The module's own tables, statement by statement (the script's comments
-// hold no semicolons), and the product-category table the rule reads.
+// The module's own tables and the product-category table the rule reads.
 void createSchema(db::Connection &conn)
 {
-    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
-    for (const QString &statement : script.split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString &line : statement.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        }
-        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!sql.isEmpty())
-            conn.execute(sql);
-    }
+    bench::createModuleTables(conn);
     conn.execute(QStringLiteral("CREATE TABLE productcategorypr (productid BIGINT NOT NULL, "
                                 "categoryprid BIGINT NOT NULL, PRIMARY KEY (productid, categoryprid), "
                                 "KEY productcategorypr_category (categoryprid)) ENGINE=InnoDB"));
-}
-
-// Inserts rows in batches; `row` sets the named values of row r of a batch.
-void insertRows(db::Connection &conn, const QString &head, const QStringList &cols, int count,
-                const std::function<void(db::Params &, const QString &suffix, int n)> &row)
-{
-    for (int done = 0; done < count; done += BatchRows) {
-        const int rows = std::min(BatchRows, count - done);
-        db::Params p;
-        for (int r = 0; r < rows; ++r)
-            row(p, QString::number(r), done + r);
-        conn.execute(head + tuples(rows, cols), p);
-    }
 }
 
 void fill(db::Connection &conn)
 {
     QRandomGenerator rng(20240601);
     conn.begin();
-    insertRows(conn, QStringLiteral("INSERT INTO productcategorypr (productid, categoryprid) VALUES "),
+    bench::insertRows(conn, QStringLiteral("INSERT INTO productcategorypr (productid, categoryprid) VALUES "),
                {QStringLiteral("p"), QStringLiteral("c")}, ProductCount * 2,
-               [](db::Params &p, const QString &s, int n) {
+               BatchRows, [](db::Params &p, const QString &s, int n) {
                    const int product = n / 2 + 1;
                    p.set(QStringLiteral("p") + s, qlonglong(product));
                    p.set(QStringLiteral("c") + s, qlonglong((product + (n % 2) * 17) % CategoryCount + 1));
                });
-    insertRows(conn, QStringLiteral("INSERT INTO spaemployeecategorypr (employeeid, categoryprid, profitpercent) "
+    bench::insertRows(conn, QStringLiteral("INSERT INTO spaemployeecategorypr (employeeid, categoryprid, profitpercent) "
                                     "VALUES "),
                {QStringLiteral("e"), QStringLiteral("c"), QStringLiteral("v")},
-               EmployeeCount * CategoryRulesPerEmployee, [&](db::Params &p, const QString &s, int n) {
+               EmployeeCount * CategoryRulesPerEmployee, BatchRows, [&](db::Params &p, const QString &s, int n) {
                    p.set(QStringLiteral("e") + s, qlonglong(n / CategoryRulesPerEmployee + 1));
                    p.set(QStringLiteral("c") + s, qlonglong((n % CategoryRulesPerEmployee) * 5 + 1));
                    p.set(QStringLiteral("v") + s, rng.bounded(4000) / 100.0);
                });
-    insertRows(conn, QStringLiteral("INSERT INTO spaemployeeproduct (employeeid, productid, profitpercent) VALUES "),
+    bench::insertRows(conn, QStringLiteral("INSERT INTO spaemployeeproduct (employeeid, productid, profitpercent) VALUES "),
                {QStringLiteral("e"), QStringLiteral("p"), QStringLiteral("v")},
-               EmployeeCount * ProductRulesPerEmployee, [&](db::Params &p, const QString &s, int n) {
+               EmployeeCount * ProductRulesPerEmployee, BatchRows, [&](db::Params &p, const QString &s, int n) {
                    p.set(QStringLiteral("e") + s, qlonglong(n / ProductRulesPerEmployee + 1));
                    p.set(QStringLiteral("p") + s, qlonglong((n % ProductRulesPerEmployee) * 10 + 1));
                    p.set(QStringLiteral("v") + s, rng.bounded(4000) / 100.0);
                });
     const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
-    insertRows(conn, QStringLiteral("INSERT INTO spadocument (documentdatetime, number) VALUES "),
+    bench::insertRows(conn, QStringLiteral("INSERT INTO spadocument (documentdatetime, number) VALUES "),
                {QStringLiteral("dt"), QStringLiteral("num")}, DocumentCount,
-               [&](db::Params &p, const QString &s, int n) {
+               BatchRows, [&](db::Params &p, const QString &s, int n) {
                    p.set(QStringLiteral("dt") + s, start.addSecs(qint64(n) * 3000));
                    p.set(QStringLiteral("num") + s, QStringLiteral("%1/24").arg(n + 1));
                });
-    insertRows(conn,
+    bench::insertRows(conn,
                QStringLiteral("INSERT INTO spadocumentitem (spadocumentid, productid, employeeid, sort) VALUES "),
                {QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("e"), QStringLiteral("s")}, ItemCount,
-               [&](db::Params &p, const QString &s, int n) {
+               BatchRows, [&](db::Params &p, const QString &s, int n) {
                    p.set(QStringLiteral("d") + s, qlonglong(n / ItemsPerDocument + 1));
                    p.set(QStringLiteral("p") + s, qlonglong(rng.bounded(ProductCount) + 1));
                    p.set(QStringLiteral("e") + s, qlonglong(rng.bounded(EmployeeCount) + 1));
@@ -160,22 +122,6 @@ void fill(db::Connection &conn)
     conn.execute(Stale);
     conn.commit();
 }
-
-// Answers every message with OK and counts the completion messages.
-class QuietDialogs final : public ui::DialogService
-{
-public:
-    int messages = 0;
-    ui::Button message(ui::MessageKind, const QString &, ui::Buttons) override
-    {
-        ++messages;
-        return ui::Button::Ok;
-    }
-    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
-    bool chooseDate(QDate &) override { return false; }
-    bool chooseDateTime(QDateTime &) override { return false; }
-    int execModal(QDialog &) override { return 0; }
-};
 
 qint64 bestRoundTrips(MYSQL *mysql)
 {
@@ -371,37 +317,8 @@ qint64 sameSqlPrepared(db::Connection &conn, MYSQL *mysql, int &items, Statement
 
 int run()
 {
-    QTemporaryDir dir(QStringLiteral("/tmp/spa-bench-XXXXXX"));
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
-        return 1;
-    }
-    QStringList args = db::PrivateServer::smallFootprintArgs();
-    args << QStringLiteral("--innodb-buffer-pool-size=256M");
-    db::PrivateServer server(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("s")),
-                             db::PrivateServer::Options{{}, args, 120000, 60000});
-    server.start();
-    struct Stop
-    {
-        db::PrivateServer &s;
-        ~Stop()
-        {
-            try {
-                s.stop();
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "%s\n", e.what());
-            }
-        }
-    } stop{server};
-
-    db::Connection conn;
-    db::ConnectionParams params;
-    params.socket = server.socketPath();
-    params.user = db::PrivateServer::osUserName();
-    conn.open(params);
-    conn.execute(QStringLiteral("CREATE DATABASE bench CHARACTER SET utf8mb4"));
-    params.database = QStringLiteral("bench");
-    conn.open(params);
+    bench::ScratchServer scratch;
+    db::Connection &conn = scratch.connection;
 
     QElapsedTimer fillTimer;
     fillTimer.start();
@@ -420,12 +337,8 @@ int run()
         }
     } dropDataModule;
     SpaDM->SetZConnection(&conn);
-    QuietDialogs dialogs;
-    ui::setDialogService(&dialogs);
-    struct RestoreDialogs
-    {
-        ~RestoreDialogs() { ui::setDialogService(nullptr); }
-    } restoreDialogs;
+    bench::QuietDialogs dialogs;
+    const bench::DialogsInPlace dialogsInPlace(&dialogs);
 
     const std::unique_ptr<TSpaProfitForm> form(
         host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep));
@@ -494,10 +407,5 @@ int main(int argc, char **argv)
         DocumentCount = std::max(1, std::atoi(argv[1]));
         ItemCount = DocumentCount * ItemsPerDocument;
     }
-    try {
-        return run();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_recalc: %s\n", e.what());
-        return 1;
-    }
+    return bench::runReporting("bench_recalc", run);
 }

@@ -24,20 +24,6 @@ constexpr unsigned PlainColumns = 8;
     std::exit(1);
 }
 
-// "(:a0,:b0),(:a1,:b1),..." for a multi-row insert.
-QString tuples(int rows, const QStringList &names)
-{
-    QStringList out;
-    out.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        QStringList one;
-        for (const QString &n : names)
-            one << QStringLiteral(":%1%2").arg(n).arg(r);
-        out << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    return out.join(QLatin1Char(','));
-}
-
 void createBenchTables(db::Connection &conn)
 {
     conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
@@ -46,25 +32,6 @@ void createBenchTables(db::Connection &conn)
         "CREATE TABLE spadocument (spadocumentid BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, "
         "documentdatetime DATETIME, number VARCHAR(30), partnerid BIGINT, comment VARCHAR(255), "
         "paymentvalue DOUBLE NOT NULL DEFAULT 0, userid BIGINT)"));
-}
-
-// The module's own tables, statement by statement (the script's comments
-// hold no semicolons).
-void createModuleTables(db::Connection &conn)
-{
-    conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
-                                "name VARCHAR(100)) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
-    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
-    for (const QString &statement : script.split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString &line : statement.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        }
-        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!sql.isEmpty())
-            conn.execute(sql);
-    }
 }
 
 void fillPartners(db::Connection &conn, QRandomGenerator &rng, int partners)
@@ -121,6 +88,57 @@ unsigned long long packed(const MYSQL_TIME &t)
 }
 
 } // namespace
+
+QString tuples(int rows, const QStringList &names)
+{
+    QStringList out;
+    out.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList one;
+        for (const QString &n : names)
+            one << QStringLiteral(":%1%2").arg(n).arg(r);
+        out << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return out.join(QLatin1Char(','));
+}
+
+// Statement by statement: the script's comments hold no semicolons.
+void createModuleTables(db::Connection &conn)
+{
+    conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
+                                "name VARCHAR(100)) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
+    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
+    for (const QString &statement : script.split(QLatin1Char(';'))) {
+        QStringList lines;
+        for (const QString &line : statement.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        }
+        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
+        if (!sql.isEmpty())
+            conn.execute(sql);
+    }
+}
+
+void insertRows(db::Connection &conn, const QString &head, const QStringList &cols, int count, int batchRows,
+                const std::function<void(db::Params &, const QString &suffix, int n)> &row)
+{
+    for (int done = 0; done < count; done += batchRows) {
+        const int rows = std::min(batchRows, count - done);
+        db::Params p;
+        for (int r = 0; r < rows; ++r)
+            row(p, QString::number(r), done + r);
+        conn.execute(head + tuples(rows, cols), p);
+    }
+}
+
+ui::Button QuietDialogs::message(ui::MessageKind, const QString &text, ui::Buttons)
+{
+    ++messages;
+    if (m_complain)
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
+    return ui::Button::Ok;
+}
 
 ScratchServer::ScratchServer()
     : m_dir(QStringLiteral("/tmp/spa-bench-XXXXXX"))

@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/privateserver.h"
+#include "platform/ui/dialogs.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -46,6 +48,49 @@ private:
 enum class Schema {
     Bench, // partner and spadocument with only the columns the fetches read
     Module // partner, and the module's own tables from its schema script
+};
+
+// The partner table and the module's own tables from its schema script.
+void createModuleTables(db::Connection &conn);
+
+// "(:a0,:b0),(:a1,:b1),..." for a multi-row insert of `rows` rows.
+QString tuples(int rows, const QStringList &names);
+
+// Inserts `count` rows with multi-row inserts of up to `batchRows` rows:
+// `head` is the statement up to VALUES, `cols` the parameter names of one
+// row, and `row` sets row n's values under the names with `suffix` added.
+void insertRows(db::Connection &conn, const QString &head, const QStringList &cols, int count, int batchRows,
+                const std::function<void(db::Params &, const QString &suffix, int n)> &row);
+
+// Answers every message with OK and counts them; the windows' own
+// questions are never asked in a benchmark. With `complain`, each message is
+// also written to stderr.
+class QuietDialogs final : public ui::DialogService
+{
+public:
+    explicit QuietDialogs(bool complain = false)
+        : m_complain(complain)
+    {
+    }
+    int messages = 0;
+    ui::Button message(ui::MessageKind, const QString &text, ui::Buttons) override;
+    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
+    bool chooseDate(QDate &) override { return false; }
+    bool chooseDateTime(QDateTime &) override { return false; }
+    int execModal(QDialog &) override { return 0; }
+
+private:
+    bool m_complain;
+};
+
+// Puts a dialog service in place for as long as it lives.
+class DialogsInPlace final
+{
+public:
+    explicit DialogsInPlace(ui::DialogService *service) { ui::setDialogService(service); }
+    ~DialogsInPlace() { ui::setDialogService(nullptr); }
+    DialogsInPlace(const DialogsInPlace &) = delete;
+    DialogsInPlace &operator=(const DialogsInPlace &) = delete;
 };
 
 // Creates the tables and fills `partners` partners and `documents` work
