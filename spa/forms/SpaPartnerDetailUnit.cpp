@@ -6,11 +6,11 @@
 #include "platform/ui/wheeltoarrowhook.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaBalanceLines.h"
 #include "spa/host/routines.h"
 
 #include <QDate>
 #include <QGuiApplication>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,78 +42,6 @@ QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
     button->setDefault(false);
     return button;
 }
-
-// The fields of one load, looked up once: the statement's and the lines'.
-struct Merge
-{
-    explicit Merge(db::MemDataset &lines, db::Query &query)
-        : lines(lines)
-        , query(query)
-        , id(lines.fieldByName(QStringLiteral("spadocumentid")))
-        , number(lines.fieldByName(QStringLiteral("number")))
-        , when(lines.fieldByName(QStringLiteral("documentdatetime")))
-        , comment(lines.fieldByName(QStringLiteral("comment")))
-        , value(lines.fieldByName(QStringLiteral("SumValueWithVAT")))
-        , payment(lines.fieldByName(QStringLiteral("SumPaymentValue")))
-        , balance(lines.fieldByName(QStringLiteral("SumBalance")))
-    {
-    }
-
-    // Fields of the statement in force (they exist once it is open).
-    void bindQuery()
-    {
-        rowId = &query.fieldByName(QStringLiteral("spadocumentid"));
-        rowNumber = &query.fieldByName(QStringLiteral("number"));
-        rowWhen = &query.fieldByName(QStringLiteral("documentdatetime"));
-        rowComment = &query.fieldByName(QStringLiteral("comment"));
-        rowValue = &query.fieldByName(QStringLiteral("SumValueWithVAT"));
-        rowPayment = &query.fieldByName(QStringLiteral("SumPaymentValue"));
-    }
-
-    void appendLine()
-    {
-        const double v = rowValue->asDouble();
-        const double p = rowPayment->asDouble();
-        lines.append();
-        id.setInt64(rowId->asInt64());
-        // Copied as stored: no text or date-time conversion per line.
-        number.assign(*rowNumber);
-        when.assign(*rowWhen);
-        if (!rowComment->isNull())
-            comment.assign(*rowComment);
-        value.setDouble(v);
-        payment.setDouble(p);
-        balance.setDouble(v - p);
-        lines.post();
-        rowOf.insert(rowId->asInt64(), lines.currentRow());
-    }
-
-    // The payment of a work order already listed is added to its line; a
-    // work order without items gets a line of its own.
-    void addPayment()
-    {
-        const auto found = rowOf.constFind(rowId->asInt64());
-        if (found == rowOf.constEnd()) {
-            appendLine();
-            return;
-        }
-        lines.setCurrentRow(*found);
-        lines.edit();
-        value.setDouble(value.asDouble() + rowValue->asDouble());
-        payment.setDouble(payment.asDouble() + rowPayment->asDouble());
-        balance.setDouble(value.asDouble() - payment.asDouble());
-        lines.post();
-    }
-
-    db::MemDataset &lines;
-    db::Query &query;
-    db::Field &id, &number, &when, &comment, &value, &payment, &balance;
-    db::Field *rowId = nullptr, *rowNumber = nullptr, *rowWhen = nullptr, *rowComment = nullptr,
-              *rowValue = nullptr, *rowPayment = nullptr;
-    // The line of each work order: the lines stay in load order while
-    // filling, so a line keeps its row.
-    QHash<qint64, int> rowOf;
-};
 
 } // namespace
 
@@ -297,7 +225,8 @@ void TSpaPartnerDetailForm::FindActionExecute()
 
     // Filled in load order and sorted once at the end.
     lines.setIndexName(QString());
-    Merge merge(lines, query);
+    TSpaBalanceLines merge(lines, query, QStringLiteral("spadocumentid"),
+                           {QStringLiteral("number"), QStringLiteral("documentdatetime"), QStringLiteral("comment")});
 
     run(InvoicedStatement(FPartnerID));
     merge.bindQuery();

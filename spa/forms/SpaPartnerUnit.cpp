@@ -6,6 +6,7 @@
 #include "platform/ui/wheeltoarrowhook.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaBalanceLines.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/host/createform.h"
 #include "spa/host/hosttexts.h"
@@ -13,7 +14,6 @@
 #include "spa/host/routines.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,69 +52,6 @@ QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
     button->setDefault(false);
     return button;
 }
-
-// The fields of one load, looked up once: the statement's and the lines'.
-struct Merge
-{
-    explicit Merge(db::MemDataset &lines, db::Query &query)
-        : lines(lines)
-        , query(query)
-        , id(lines.fieldByName(QStringLiteral("partnerid")))
-        , partner(lines.fieldByName(QStringLiteral("Partner")))
-        , value(lines.fieldByName(QStringLiteral("SumValueWithVAT")))
-        , payment(lines.fieldByName(QStringLiteral("SumPaymentValue")))
-        , balance(lines.fieldByName(QStringLiteral("SumBalance")))
-    {
-    }
-
-    // Fields of the statement in force (they exist once it is open).
-    void bindQuery()
-    {
-        rowId = &query.fieldByName(QStringLiteral("partnerid"));
-        rowPartner = &query.fieldByName(QStringLiteral("Partner"));
-        rowValue = &query.fieldByName(QStringLiteral("SumValueWithVAT"));
-        rowPayment = &query.fieldByName(QStringLiteral("SumPaymentValue"));
-    }
-
-    void appendLine()
-    {
-        const double v = rowValue->asDouble();
-        const double p = rowPayment->asDouble();
-        lines.append();
-        id.setInt64(rowId->asInt64());
-        partner.setString(rowPartner->asString());
-        value.setDouble(v);
-        payment.setDouble(p);
-        balance.setDouble(v - p);
-        lines.post();
-        rowOf.insert(rowId->asInt64(), lines.currentRow());
-    }
-
-    // The payments of a partner already listed are added to its line; a
-    // partner whose work orders have no items gets a line of its own.
-    void addPayments()
-    {
-        const auto found = rowOf.constFind(rowId->asInt64());
-        if (found == rowOf.constEnd()) {
-            appendLine();
-            return;
-        }
-        lines.setCurrentRow(*found);
-        lines.edit();
-        value.setDouble(value.asDouble() + rowValue->asDouble());
-        payment.setDouble(payment.asDouble() + rowPayment->asDouble());
-        balance.setDouble(value.asDouble() - payment.asDouble());
-        lines.post();
-    }
-
-    db::MemDataset &lines;
-    db::Query &query;
-    db::Field &id, &partner, &value, &payment, &balance;
-    db::Field *rowId = nullptr, *rowPartner = nullptr, *rowValue = nullptr, *rowPayment = nullptr;
-    // The line of each partner id: the lines stay in load order while
-    // filling, so a line keeps its row.
-    QHash<qint64, int> rowOf;
-};
 
 void openWith(db::Query &query, const QString &sql)
 {
@@ -235,7 +172,8 @@ void TSpaPartnerForm::LoadBalances()
     lines.emptyDataSet();
     // Filled in load order and sorted once at the end.
     lines.setIndexName(QString());
-    Merge merge(lines, query);
+    TSpaBalanceLines merge(lines, query, QStringLiteral("partnerid"),
+                           {QStringLiteral("Partner")});
 
     openWith(query, InvoicedStatement(FPartnerID));
     merge.bindQuery();
@@ -246,7 +184,7 @@ void TSpaPartnerForm::LoadBalances()
     openWith(query, PaymentStatement(FPartnerID));
     merge.bindQuery();
     for (; !query.eof(); query.next())
-        merge.addPayments();
+        merge.addPayment();
     query.close();
 
     lines.setIndexName(index);

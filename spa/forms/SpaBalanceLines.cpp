@@ -1,0 +1,58 @@
+#include "spa/forms/SpaBalanceLines.h"
+
+TSpaBalanceLines::TSpaBalanceLines(db::MemDataset &lines, db::Query &query, const QString &key,
+                                   const QStringList &copied)
+    : m_lines(lines)
+    , m_query(query)
+    , m_keyName(key)
+    , m_copiedNames(copied)
+    , m_key(lines.fieldByName(key))
+    , m_value(lines.fieldByName(QStringLiteral("SumValueWithVAT")))
+    , m_payment(lines.fieldByName(QStringLiteral("SumPaymentValue")))
+    , m_balance(lines.fieldByName(QStringLiteral("SumBalance")))
+{
+    for (const QString &name : copied)
+        m_copied.push_back(&lines.fieldByName(name));
+}
+
+void TSpaBalanceLines::bindQuery()
+{
+    m_rowKey = &m_query.fieldByName(m_keyName);
+    m_rowValue = &m_query.fieldByName(QStringLiteral("SumValueWithVAT"));
+    m_rowPayment = &m_query.fieldByName(QStringLiteral("SumPaymentValue"));
+    m_rowCopied.clear();
+    for (const QString &name : std::as_const(m_copiedNames))
+        m_rowCopied.push_back(&m_query.fieldByName(name));
+}
+
+void TSpaBalanceLines::appendLine()
+{
+    const qint64 key = m_rowKey->asInt64();
+    const double value = m_rowValue->asDouble();
+    const double payment = m_rowPayment->asDouble();
+    m_lines.append();
+    m_key.setInt64(key);
+    // Copied as stored: no text or date-time conversion per line.
+    for (std::size_t i = 0; i < m_copied.size(); ++i)
+        m_copied[i]->assign(*m_rowCopied[i]);
+    m_value.setDouble(value);
+    m_payment.setDouble(payment);
+    m_balance.setDouble(value - payment);
+    m_lines.post();
+    m_rowOf.insert(key, m_lines.currentRow());
+}
+
+void TSpaBalanceLines::addPayment()
+{
+    const auto found = m_rowOf.constFind(m_rowKey->asInt64());
+    if (found == m_rowOf.constEnd()) {
+        appendLine();
+        return;
+    }
+    m_lines.setCurrentRow(*found);
+    m_lines.edit();
+    m_value.setDouble(m_value.asDouble() + m_rowValue->asDouble());
+    m_payment.setDouble(m_payment.asDouble() + m_rowPayment->asDouble());
+    m_balance.setDouble(m_value.asDouble() - m_payment.asDouble());
+    m_lines.post();
+}

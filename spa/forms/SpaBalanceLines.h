@@ -1,0 +1,45 @@
+#pragma once
+
+// The lines of the two balance reports (per partner, per work order of one
+// partner), merged from two grouped statements that share a key column: the
+// invoiced values with tax and the payments. Each row of the first statement
+// becomes a line; the second statement's values are added to the line of
+// their key, and a key seen only there (a work order without items) gets a
+// line of its own.
+
+#include "platform/db/dataset.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TSpaBalanceLines
+{
+public:
+    // `key` and `copied` name fields of both the lines and the statements;
+    // every line also has "SumValueWithVAT", "SumPaymentValue" and
+    // "SumBalance".
+    TSpaBalanceLines(db::MemDataset &lines, db::Query &query, const QString &key, const QStringList &copied);
+
+    // Call once the statement in force is open: its fields exist from then.
+    void bindQuery();
+    // The query's current row as a new line.
+    void appendLine();
+    // The query's current row added to the line of its key.
+    void addPayment();
+
+private:
+    db::MemDataset &m_lines;
+    db::Query &m_query;
+    QString m_keyName;
+    QStringList m_copiedNames;
+    db::Field &m_key, &m_value, &m_payment, &m_balance;
+    std::vector<db::Field *> m_copied;
+    db::Field *m_rowKey = nullptr, *m_rowValue = nullptr, *m_rowPayment = nullptr;
+    std::vector<db::Field *> m_rowCopied;
+    // The line of each key: the lines stay in load order while filling, so a
+    // line keeps its row.
+    QHash<qint64, int> m_rowOf;
+};
