@@ -5,25 +5,56 @@
 #include "console/consolesession.h"
 #include "platform/db/types.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool asksForHelp(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        for (const char *help : {"-h", "--help", "-?", "--help-all"}) {
+            if (std::strcmp(argv[i], help) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+int printParseResult(const console::ParsedCommandLine &parsed)
+{
+    std::fprintf(parsed.help ? stdout : stderr, "%s\n", parsed.message.toLocal8Bit().constData());
+    return parsed.help ? 0 : 2;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     db::useCachedLocalTimeZone();
     // Data under ~/.local/share/spa (the private server in .../spa/mariadb).
     QCoreApplication::setApplicationName(QStringLiteral("spa"));
+    // The options are listed without a display, before any window system
+    // is opened.
+    if (asksForHelp(argc, argv)) {
+        const QCoreApplication core(argc, argv);
+        const console::ParsedCommandLine parsed = console::parseCommandLine(QCoreApplication::arguments());
+        if (!parsed.options)
+            return printParseResult(parsed);
+    }
     console::ConsoleApplication app(argc, argv);
     // SIGINT/SIGTERM end the event loop, so the private server is stopped
     // and the modules are unloaded as on a normal exit.
     console::quitOnTerminationSignals();
 
     const console::ParsedCommandLine parsed = console::parseCommandLine(app.arguments());
-    if (!parsed.options) {
-        std::fprintf(parsed.help ? stdout : stderr, "%s\n", parsed.message.toLocal8Bit().constData());
-        return parsed.help ? 0 : 2;
-    }
+    if (!parsed.options)
+        return printParseResult(parsed);
 
     // ~/.config/spa/spa-console.conf
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("spa"),
