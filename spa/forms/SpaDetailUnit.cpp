@@ -1,5 +1,6 @@
 #include "spa/forms/SpaDetailUnit.h"
 
+#include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/dbedit.h"
@@ -33,24 +34,6 @@ const QString ItemStatement = QStringLiteral(
     "FROM spadocumentitem AS sdi LEFT JOIN product AS p ON sdi.productid = p.productid "
     "LEFT JOIN employee AS e ON sdi.employeeid = e.employeeid "
     "WHERE sdi.spadocumentid = :idspadocument");
-
-// A push button that shows an action: text and enabled state follow the
-// action, a click executes it (its enabling rule runs first). It is never a
-// default button, because Enter belongs to the window's bar-code action.
-QPushButton *actionButton(ui::Action *action, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(action->text(), parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setEnabled(action->isEnabled());
-    QObject::connect(action, &QAction::changed, button, [button, action] {
-        button->setText(action->text());
-        button->setEnabled(action->isEnabled());
-    });
-    QObject::connect(button, &QPushButton::clicked, action, [action] { action->execute(); });
-    return button;
-}
 
 QLabel *captionFor(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -128,10 +111,7 @@ void TSpaDetailForm::CreateHeader()
         return e;
     };
     auto button = [this](const char *name, const QString &text, int x, int y) {
-        auto *b = new QPushButton(text, HeaderPanel);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setDefault(false);
+        QPushButton *b = ui::plainButton(text, QString::fromLatin1(name), HeaderPanel);
         b->setGeometry(x, y, 21, 21);
         return b;
     };
@@ -270,7 +250,7 @@ void TSpaDetailForm::CreateActions()
     bind(DocDateB, DateTimeAction);
     bind(PartnerButton, PartnerAction);
     bind(Button1, PaymentAction);
-    AddButton = actionButton(AddItem, QStringLiteral("AddButton"), ItemsPanel);
+    AddButton = ui::actionButton(AddItem, QStringLiteral("AddButton"), ItemsPanel);
     static_cast<QHBoxLayout *>(ItemsPanel->layout())->addWidget(AddButton);
     static_cast<QHBoxLayout *>(ItemsPanel->layout())->addStretch(1);
 

@@ -1,6 +1,7 @@
 #include "spa/forms/SpaPartnerDetailUnit.h"
 
 #include "platform/db/dataset.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/wheeltoarrowhook.h"
@@ -34,15 +35,6 @@ QString rangeOf(int partnerID)
         .arg(partnerID);
 }
 
-QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 } // namespace
 
 TSpaPartnerDetailForm::TSpaPartnerDetailForm(QWidget *owner, OnClose onClose)
@@ -74,7 +66,7 @@ void TSpaPartnerDetailForm::CreateControls()
         edit->setObjectName(QString::fromLatin1(editName));
         edit->setFixedWidth(90);
         label->setBuddy(edit);
-        button = makeButton(QStringLiteral("..."), buttonName, this);
+        button = ui::plainButton(QStringLiteral("..."), QString::fromLatin1(buttonName), this);
         button->setFixedWidth(21);
     };
     dateField(QStringLiteral("Od datuma"), "FromDateLabel", "FromDateEdit", "FromDateButton", FromDateLabel,
@@ -121,8 +113,8 @@ void TSpaPartnerDetailForm::CreateControls()
             [this](int c) { SpaPartnerDetailDBGTitleClick(c); });
 
     auto *bottom = new QHBoxLayout;
-    PrintButton = makeButton(QStringLiteral("Š&tampaj"), "PrintButton", this);
-    CloseButton = makeButton(QStringLiteral("&Zatvori"), "CloseButton", this);
+    PrintButton = ui::plainButton(QStringLiteral("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    CloseButton = ui::plainButton(QStringLiteral("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
     bottom->addWidget(PrintButton);

@@ -1,6 +1,7 @@
 #include "spa/forms/SpaPartnerUnit.h"
 
 #include "platform/db/dataset.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
@@ -43,16 +44,6 @@ QString onePartner(int partnerID)
     return QStringLiteral("WHERE sd.partnerid = %1 GROUP BY sd.partnerid").arg(partnerID);
 }
 
-QPushButton *makeButton(const QString &text, const char *name, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    // Enter in the grid must not press a button of the window.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 void openWith(db::Query &query, const QString &sql)
 {
     if (query.isActive())
@@ -89,7 +80,7 @@ void TSpaPartnerForm::CreateControls()
     PartnerEdit->setReadOnly(true);
     // Focusable by a click or by the window opening, not by Tab.
     PartnerEdit->setFocusPolicy(Qt::ClickFocus);
-    PartnerButton = makeButton(QStringLiteral("..."), "PartnerButton", this);
+    PartnerButton = ui::plainButton(QStringLiteral("..."), QStringLiteral("PartnerButton"), this);
     PartnerButton->setFixedWidth(21);
     connect(PartnerButton, &QPushButton::clicked, this, [this] { PartnerButtonClick(); });
     top->addWidget(PartnerLabel);
@@ -114,8 +105,8 @@ void TSpaPartnerForm::CreateControls()
     connect(SpaPartnerDBG, &ui::DBGrid::dblClick, this, [this] { SpaPartnerDBGDblClick(); });
 
     auto *bottom = new QHBoxLayout;
-    PrintButton = makeButton(QStringLiteral("Š&tampaj"), "PrintButton", this);
-    CloseButton = makeButton(QStringLiteral("&Zatvori"), "CloseButton", this);
+    PrintButton = ui::plainButton(QStringLiteral("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    CloseButton = ui::plainButton(QStringLiteral("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
     bottom->addWidget(PrintButton);

@@ -1,6 +1,7 @@
 #include "spa/forms/SpaProfitUnit.h"
 
 #include "platform/db/dataset.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dbgrid.h"
@@ -56,30 +57,6 @@ QFont windowFont()
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     return font;
-}
-
-QPushButton *plainButton(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    // Only "&Zatvori" reacts to a key of its own (Esc); Enter presses nothing.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-// A push button that shows an action: text and enabled state follow it, a
-// click executes it.
-QPushButton *actionButton(ui::Action *action, const QString &name, QWidget *parent)
-{
-    auto *button = plainButton(action->text(), name, parent);
-    button->setEnabled(action->isEnabled());
-    QObject::connect(action, &QAction::changed, button, [button, action] {
-        button->setText(action->text());
-        button->setEnabled(action->isEnabled());
-    });
-    QObject::connect(button, &QPushButton::clicked, action, [action] { action->execute(); });
-    return button;
 }
 
 ui::DBGrid *rulesGrid(const QString &name, db::DataSource *source, const QString &nameField, QWidget *parent)
@@ -187,17 +164,17 @@ QWidget *TSpaProfitForm::CreateTopPanel()
     QPalette palette = EmployeeEdit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     EmployeeEdit->setPalette(palette);
-    EmployeeButton = plainButton(QStringLiteral("..."), QStringLiteral("EmployeeButton"), TopPanel);
+    EmployeeButton = ui::plainButton(QStringLiteral("..."), QStringLiteral("EmployeeButton"), TopPanel);
     EmployeeButton->setGeometry(170, 24, 23, 21);
     connect(EmployeeButton, &QPushButton::clicked, this, [this] { EmployeeButtonClick(); });
 
     const int buttonsTop = TopHeight - ButtonHeight - 6;
-    AddCatPrButton = actionButton(AddCatPr, QStringLiteral("AddCatPrButton"), TopPanel);
-    EditCatPrButton = actionButton(EditCatPr, QStringLiteral("EditCatPrButton"), TopPanel);
-    DeleteCatPrButton = actionButton(DeleteCatPr, QStringLiteral("DeleteCatPrButton"), TopPanel);
-    AddProdButton = actionButton(AddProd, QStringLiteral("AddProdButton"), TopPanel);
-    EditProdButton = actionButton(EditProd, QStringLiteral("EditProdButton"), TopPanel);
-    DeleteProdButton = actionButton(DeleteProd, QStringLiteral("DeleteProdButton"), TopPanel);
+    AddCatPrButton = ui::actionButton(AddCatPr, QStringLiteral("AddCatPrButton"), TopPanel);
+    EditCatPrButton = ui::actionButton(EditCatPr, QStringLiteral("EditCatPrButton"), TopPanel);
+    DeleteCatPrButton = ui::actionButton(DeleteCatPr, QStringLiteral("DeleteCatPrButton"), TopPanel);
+    AddProdButton = ui::actionButton(AddProd, QStringLiteral("AddProdButton"), TopPanel);
+    EditProdButton = ui::actionButton(EditProd, QStringLiteral("EditProdButton"), TopPanel);
+    DeleteProdButton = ui::actionButton(DeleteProd, QStringLiteral("DeleteProdButton"), TopPanel);
     int x = 8;
     for (QPushButton *button : {AddCatPrButton, EditCatPrButton, DeleteCatPrButton}) {
         button->setGeometry(x, buttonsTop, ButtonWidth, ButtonHeight);
@@ -219,7 +196,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
         edit = new QLineEdit(RecalculateGB);
         edit->setObjectName(editName);
         edit->setGeometry(72, top, 100, 21);
-        button = plainButton(QStringLiteral("..."), buttonName, RecalculateGB);
+        button = ui::plainButton(QStringLiteral("..."), buttonName, RecalculateGB);
         button->setGeometry(174, top, 23, 21);
     };
     dateRow(QStringLiteral("Od datuma"), 18, StartDateLabel, StartDateE, StartDateB, QStringLiteral("StartDateE"),
@@ -228,7 +205,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
             QStringLiteral("EndDateB"));
     connect(StartDateB, &QPushButton::clicked, this, [this] { StartDateBClick(); });
     connect(EndDateB, &QPushButton::clicked, this, [this] { EndDateBClick(); });
-    RecalculateButton = plainButton(QStringLiteral("Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
+    RecalculateButton = ui::plainButton(QStringLiteral("Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
     RecalculateButton->setGeometry(RecalculateGB->width() - 8 - 85, 30, 85, ButtonHeight);
     connect(RecalculateButton, &QPushButton::clicked, this, [this] { RecalculateButtonClick(); });
     return TopPanel;
@@ -258,11 +235,11 @@ QWidget *TSpaProfitForm::CreateBottomPanel()
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
     BottomPanel->setFixedHeight(BottomHeight);
     const int top = (BottomHeight - ButtonHeight) / 2;
-    PrintCatPrButton = actionButton(PrintCatPr, QStringLiteral("PrintCatPrButton"), BottomPanel);
+    PrintCatPrButton = ui::actionButton(PrintCatPr, QStringLiteral("PrintCatPrButton"), BottomPanel);
     PrintCatPrButton->setGeometry(8, top, ButtonWidth, ButtonHeight);
-    PrintProdButton = actionButton(PrintProd, QStringLiteral("PrintProdButton"), BottomPanel);
+    PrintProdButton = ui::actionButton(PrintProd, QStringLiteral("PrintProdButton"), BottomPanel);
     PrintProdButton->setGeometry(LeftWidth + 8, top, ButtonWidth, ButtonHeight);
-    CloseButton = plainButton(QStringLiteral("&Zatvori"), QStringLiteral("CloseButton"), BottomPanel);
+    CloseButton = ui::plainButton(QStringLiteral("&Zatvori"), QStringLiteral("CloseButton"), BottomPanel);
     CloseButton->setGeometry(ClientWidth - 8 - ButtonWidth, top, ButtonWidth, ButtonHeight);
     connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
     return BottomPanel;

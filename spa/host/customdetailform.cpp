@@ -1,5 +1,6 @@
 #include "spa/host/customdetailform.h"
 
+#include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 
 #include <QHBoxLayout>
@@ -8,28 +9,6 @@
 #include <QVBoxLayout>
 
 namespace host {
-
-namespace {
-
-// A push button that shows an action: its text and enabled state follow the
-// action, a click executes it (the enabling rule runs first).
-QPushButton *actionButton(ui::Action *action, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(action->text(), parent);
-    button->setObjectName(name);
-    // Enter belongs to the window's own shortcuts, not to a default button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setEnabled(action->isEnabled());
-    QObject::connect(action, &QAction::changed, button, [button, action] {
-        button->setText(action->text());
-        button->setEnabled(action->isEnabled());
-    });
-    QObject::connect(button, &QPushButton::clicked, action, [action] { action->execute(); });
-    return button;
-}
-
-} // namespace
 
 TCustomDetailForm::TCustomDetailForm(QWidget *parent, OnClose onClose) : QDialog(parent)
 {
@@ -57,9 +36,9 @@ TCustomDetailForm::TCustomDetailForm(QWidget *parent, OnClose onClose) : QDialog
     auto *bottom = new QHBoxLayout(BottomPanel);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch(1);
-    OKButton = actionButton(CustomOK, QStringLiteral("OKButton"), BottomPanel);
-    ApplyButton = actionButton(CustomApply, QStringLiteral("ApplyButton"), BottomPanel);
-    CancelButton = actionButton(CustomCancel, QStringLiteral("CancelButton"), BottomPanel);
+    OKButton = ui::actionButton(CustomOK, QStringLiteral("OKButton"), BottomPanel);
+    ApplyButton = ui::actionButton(CustomApply, QStringLiteral("ApplyButton"), BottomPanel);
+    CancelButton = ui::actionButton(CustomCancel, QStringLiteral("CancelButton"), BottomPanel);
     bottom->addWidget(OKButton);
     bottom->addWidget(ApplyButton);
     bottom->addWidget(CancelButton);
