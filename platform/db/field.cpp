@@ -333,31 +333,27 @@ void Field::assign(const Field &source)
         setValue(source.value());
         return;
     }
-    d->dataset->d->requireEditing(*this);
     const int i = source.d->index;
-    if (from->isNull(i)) {
-        d->dataset->d->currentRecord()->setNull(d->index);
-        afterStore();
-        return;
-    }
-    switch (storageOf(d->type)) {
-    case Storage::Int:
+    const bool null = from->isNull(i);
+    // Numbers take the setters' own path, with their checks.
+    if (!null && storageOf(d->type) == Storage::Int) {
         setInt64(from->int64(i));
         return;
-    case Storage::Dbl:
+    }
+    if (!null && storageOf(d->type) == Storage::Dbl) {
         setDouble(from->dbl(i));
         return;
-    case Storage::Dt: {
-        const qint64 packed = from->packedDateTime(i);
-        d->dataset->d->currentRecord()->setPackedDateTime(d->index, packed);
-        break;
     }
-    case Storage::Txt: {
+    d->dataset->d->requireEditing(*this);
+    Record &row = *d->dataset->d->currentRecord();
+    if (null) {
+        row.setNull(d->index);
+    } else if (storageOf(d->type) == Storage::Dt) {
+        row.setPackedDateTime(d->index, from->packedDateTime(i));
+    } else {
         // A copy first: the source may be this very row.
         const QByteArray bytes = from->utf8(i);
-        d->dataset->d->currentRecord()->setUtf8(d->index, bytes.constData(), int(bytes.size()));
-        break;
-    }
+        row.setUtf8(d->index, bytes.constData(), int(bytes.size()));
     }
     afterStore();
 }
