@@ -110,12 +110,6 @@ void fill(db::Connection &conn)
 // The plain client library, written out as an application would: prepare,
 // bind the date bounds when there are any, fetch every row into structs.
 
-[[noreturn]] void die(const char *what, MYSQL_STMT *stmt)
-{
-    std::fprintf(stderr, "%s: %s\n", what, mysql_stmt_error(stmt));
-    std::exit(1);
-}
-
 struct BalanceRow
 {
     long long partnerid;
@@ -143,36 +137,21 @@ template<>
 std::size_t plainRun(MYSQL_STMT *stmt, std::vector<BalanceRow> &out)
 {
     if (mysql_stmt_execute(stmt))
-        die("execute", stmt);
+        bench::die("execute", stmt);
     BalanceRow row{};
     char partner[401];
-    unsigned long lengths[4] = {};
-    my_bool nulls[4] = {};
-    MYSQL_BIND b[4];
-    std::memset(b, 0, sizeof b);
-    const auto bind = [&](int i, enum_field_types type, void *buffer, unsigned long size) {
-        b[i].buffer_type = type;
-        b[i].buffer = buffer;
-        b[i].buffer_length = size;
-        b[i].length = &lengths[i];
-        b[i].is_null = &nulls[i];
-    };
-    bind(0, MYSQL_TYPE_LONGLONG, &row.partnerid, 0);
-    bind(1, MYSQL_TYPE_STRING, partner, sizeof partner);
-    bind(2, MYSQL_TYPE_DOUBLE, &row.value, 0);
-    bind(3, MYSQL_TYPE_DOUBLE, &row.payment, 0);
-    if (mysql_stmt_bind_result(stmt, b))
-        die("bind", stmt);
+    bench::ResultBinding<4> b;
+    b.bind(0, MYSQL_TYPE_LONGLONG, &row.partnerid);
+    b.bind(1, MYSQL_TYPE_STRING, partner, sizeof partner);
+    b.bind(2, MYSQL_TYPE_DOUBLE, &row.value);
+    b.bind(3, MYSQL_TYPE_DOUBLE, &row.payment);
+    b.apply(stmt);
     const std::size_t before = out.size();
-    int rc;
-    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+    bench::fetchRows(stmt, [&] {
         BalanceRow r = row;
-        r.partner.assign(partner, nulls[1] ? 0 : lengths[1]);
+        r.partner = b.text(1, partner);
         out.push_back(std::move(r));
-    }
-    if (rc != MYSQL_NO_DATA)
-        die("fetch", stmt);
-    mysql_stmt_free_result(stmt);
+    });
     return out.size() - before;
 }
 
@@ -193,41 +172,26 @@ std::size_t plainRun(MYSQL_STMT *stmt, std::vector<DetailRow> &out)
     params[1].buffer_length = toLength;
     params[1].length = &toLength;
     if (mysql_stmt_bind_param(stmt, params))
-        die("bind param", stmt);
+        bench::die("bind param", stmt);
     if (mysql_stmt_execute(stmt))
-        die("execute", stmt);
+        bench::die("execute", stmt);
     DetailRow row{};
     char number[121], comment[1021];
-    unsigned long lengths[6] = {};
-    my_bool nulls[6] = {};
-    MYSQL_BIND b[6];
-    std::memset(b, 0, sizeof b);
-    const auto bind = [&](int i, enum_field_types type, void *buffer, unsigned long size) {
-        b[i].buffer_type = type;
-        b[i].buffer = buffer;
-        b[i].buffer_length = size;
-        b[i].length = &lengths[i];
-        b[i].is_null = &nulls[i];
-    };
-    bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid, 0);
-    bind(1, MYSQL_TYPE_STRING, number, sizeof number);
-    bind(2, MYSQL_TYPE_DATETIME, &row.documentdatetime, 0);
-    bind(3, MYSQL_TYPE_STRING, comment, sizeof comment);
-    bind(4, MYSQL_TYPE_DOUBLE, &row.value, 0);
-    bind(5, MYSQL_TYPE_DOUBLE, &row.payment, 0);
-    if (mysql_stmt_bind_result(stmt, b))
-        die("bind", stmt);
+    bench::ResultBinding<6> b;
+    b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
+    b.bind(1, MYSQL_TYPE_STRING, number, sizeof number);
+    b.bind(2, MYSQL_TYPE_DATETIME, &row.documentdatetime);
+    b.bind(3, MYSQL_TYPE_STRING, comment, sizeof comment);
+    b.bind(4, MYSQL_TYPE_DOUBLE, &row.value);
+    b.bind(5, MYSQL_TYPE_DOUBLE, &row.payment);
+    b.apply(stmt);
     const std::size_t before = out.size();
-    int rc;
-    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+    bench::fetchRows(stmt, [&] {
         DetailRow r = row;
-        r.number.assign(number, nulls[1] ? 0 : lengths[1]);
-        r.comment.assign(comment, nulls[3] ? 0 : lengths[3]);
+        r.number = b.text(1, number);
+        r.comment = b.text(3, comment);
         out.push_back(std::move(r));
-    }
-    if (rc != MYSQL_NO_DATA)
-        die("fetch", stmt);
-    mysql_stmt_free_result(stmt);
+    });
     return out.size() - before;
 }
 
@@ -240,7 +204,7 @@ MYSQL_STMT *prepared(MYSQL *mysql, QString sql)
     const QByteArray text = sql.toUtf8();
     MYSQL_STMT *stmt = mysql_stmt_init(mysql);
     if (mysql_stmt_prepare(stmt, text.constData(), text.size()))
-        die("prepare", stmt);
+        bench::die("prepare", stmt);
     return stmt;
 }
 

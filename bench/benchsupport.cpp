@@ -18,12 +18,6 @@ namespace {
 constexpr int BatchRows = 2000;
 constexpr unsigned PlainColumns = 8;
 
-[[noreturn]] void die(const char *what, MYSQL_STMT *stmt)
-{
-    std::fprintf(stderr, "%s: %s\n", what, mysql_stmt_error(stmt));
-    std::exit(1);
-}
-
 void createBenchTables(db::Connection &conn)
 {
     conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
@@ -88,6 +82,12 @@ unsigned long long packed(const MYSQL_TIME &t)
 }
 
 } // namespace
+
+void die(const char *what, MYSQL_STMT *stmt)
+{
+    std::fprintf(stderr, "%s: %s\n", what, mysql_stmt_error(stmt));
+    std::exit(1);
+}
 
 QString tuples(int rows, const QStringList &names)
 {
@@ -215,48 +215,33 @@ std::vector<PlainRow> plainFetch(MYSQL_STMT *stmt)
         die("execute", stmt);
     PlainRow row{};
     char number[121], comment[1021], partner[401];
-    unsigned long lengths[PlainColumns] = {};
-    my_bool nulls[PlainColumns] = {};
-    MYSQL_BIND b[PlainColumns];
-    std::memset(b, 0, sizeof b);
-    const auto bind = [&](int i, enum_field_types type, void *buffer, unsigned long size) {
-        b[i].buffer_type = type;
-        b[i].buffer = buffer;
-        b[i].buffer_length = size;
-        b[i].length = &lengths[i];
-        b[i].is_null = &nulls[i];
-    };
-    bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid, 0);
-    bind(1, MYSQL_TYPE_DATETIME, &row.documentdatetime, 0);
-    bind(2, MYSQL_TYPE_STRING, number, sizeof number);
-    bind(3, MYSQL_TYPE_LONGLONG, &row.partnerid, 0);
-    bind(4, MYSQL_TYPE_STRING, comment, sizeof comment);
-    bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue, 0);
-    bind(6, MYSQL_TYPE_LONGLONG, &row.userid, 0);
-    bind(7, MYSQL_TYPE_STRING, partner, sizeof partner);
-    if (mysql_stmt_bind_result(stmt, b))
-        die("bind", stmt);
+    ResultBinding<PlainColumns> b;
+    b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
+    b.bind(1, MYSQL_TYPE_DATETIME, &row.documentdatetime);
+    b.bind(2, MYSQL_TYPE_STRING, number, sizeof number);
+    b.bind(3, MYSQL_TYPE_LONGLONG, &row.partnerid);
+    b.bind(4, MYSQL_TYPE_STRING, comment, sizeof comment);
+    b.bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue);
+    b.bind(6, MYSQL_TYPE_LONGLONG, &row.userid);
+    b.bind(7, MYSQL_TYPE_STRING, partner, sizeof partner);
+    b.apply(stmt);
 
     std::vector<PlainRow> rows;
-    int rc;
-    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+    fetchRows(stmt, [&] {
         PlainRow r;
         r.spadocumentid = row.spadocumentid;
         r.documentdatetime = row.documentdatetime;
-        r.when = nulls[1] ? 0 : packed(row.documentdatetime);
-        r.number.assign(number, nulls[2] ? 0 : lengths[2]);
+        r.when = b.isNull(1) ? 0 : packed(row.documentdatetime);
+        r.number = b.text(2, number);
         r.partnerid = row.partnerid;
-        r.comment.assign(comment, nulls[4] ? 0 : lengths[4]);
+        r.comment = b.text(4, comment);
         r.paymentvalue = row.paymentvalue;
         r.userid = row.userid;
-        r.partner.assign(partner, nulls[7] ? 0 : lengths[7]);
+        r.partner = b.text(7, partner);
         for (unsigned i = 0; i < PlainColumns; ++i)
-            r.isNull[i] = nulls[i];
+            r.isNull[i] = b.isNull(i);
         rows.push_back(std::move(r));
-    }
-    if (rc != MYSQL_NO_DATA)
-        die("fetch", stmt);
-    mysql_stmt_free_result(stmt);
+    });
     return rows;
 }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -128,6 +129,58 @@ public:
 private:
     MYSQL_STMT *m_stmt;
 };
+
+// Exits the process with the statement's client-library error.
+[[noreturn]] void die(const char *what, MYSQL_STMT *stmt);
+
+// The result buffers of a statement's N columns, bound column by column,
+// with each column's length and NULL flag.
+template<std::size_t N>
+class ResultBinding final
+{
+public:
+    ResultBinding() { std::memset(m_binds, 0, sizeof m_binds); }
+
+    void bind(std::size_t column, enum_field_types type, void *buffer, unsigned long size = 0)
+    {
+        MYSQL_BIND &b = m_binds[column];
+        b.buffer_type = type;
+        b.buffer = buffer;
+        b.buffer_length = size;
+        b.length = &m_lengths[column];
+        b.is_null = &m_nulls[column];
+    }
+    // Binds the buffers to the executed statement; exits on an error.
+    void apply(MYSQL_STMT *stmt)
+    {
+        if (mysql_stmt_bind_result(stmt, m_binds))
+            die("bind", stmt);
+    }
+    bool isNull(std::size_t column) const { return m_nulls[column]; }
+    // A text column of the row just fetched, from its buffer.
+    std::string text(std::size_t column, const char *buffer) const
+    {
+        return m_nulls[column] ? std::string() : std::string(buffer, m_lengths[column]);
+    }
+
+private:
+    MYSQL_BIND m_binds[N];
+    unsigned long m_lengths[N] = {};
+    my_bool m_nulls[N] = {};
+};
+
+// Fetches every row of an executed, bound statement, calling `onRow` after
+// each, and frees the result; exits on an error.
+template<typename OnRow>
+void fetchRows(MYSQL_STMT *stmt, OnRow &&onRow)
+{
+    int rc;
+    while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED)
+        onRow();
+    if (rc != MYSQL_NO_DATA)
+        die("fetch", stmt);
+    mysql_stmt_free_result(stmt);
+}
 
 // Executes the prepared statement and fetches every row through the binary
 // protocol into plain structs. Exits the process on a client-library error.
