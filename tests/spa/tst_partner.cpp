@@ -8,6 +8,7 @@
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
 #include "spa/host/createform.h"
+#include "tests/spa/support/balancelines.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -26,46 +27,17 @@
 
 namespace {
 
-struct Line
-{
-    QString partner;
-    double value = 0;
-    double payment = 0;
-    double balance = 0;
-};
+using Line = spatest::BalanceLine;
 
-void PrintTo(const Line &l, std::ostream *os)
-{
-    *os << l.partner.toStdString() << " " << l.value << " " << l.payment << " " << l.balance;
-}
-
-bool operator==(const Line &a, const Line &b)
-{
-    auto same = [](double x, double y) { return std::abs(x - y) < 1e-9; };
-    return a.partner == b.partner && same(a.value, b.value) && same(a.payment, b.payment)
-        && same(a.balance, b.balance);
-}
-
-// The balances in the order the grid shows them.
+// The lines in the order the grid shows them.
 std::vector<Line> lines()
 {
-    db::MemDataset &cds = *SpaDM->SpaPartnerCDS;
-    auto at = [&cds](int row, const char *field) {
-        return cds.valueAt(row, cds.fieldByName(QString::fromLatin1(field)).index());
-    };
-    std::vector<Line> result;
-    for (int row = 0; row < cds.recordCount(); ++row)
-        result.push_back({at(row, "Partner").toString(), at(row, "SumValueWithVAT").toDouble(),
-                          at(row, "SumPaymentValue").toDouble(), at(row, "SumBalance").toDouble()});
-    return result;
+    return spatest::balanceLines(*SpaDM->SpaPartnerCDS, "Partner");
 }
 
 std::vector<QString> names()
 {
-    std::vector<QString> result;
-    for (const Line &l : lines())
-        result.push_back(l.partner);
-    return result;
+    return spatest::balanceLabels(*SpaDM->SpaPartnerCDS, "Partner");
 }
 
 class PartnerFormTest : public testing::Test

@@ -8,6 +8,7 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/host/createform.h"
+#include "tests/spa/support/balancelines.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -24,45 +25,17 @@
 
 namespace {
 
-struct Line
-{
-    QString number;
-    double value = 0;
-    double payment = 0;
-    double balance = 0;
-};
+using Line = spatest::BalanceLine;
 
-void PrintTo(const Line &l, std::ostream *os)
-{
-    *os << l.number.toStdString() << " " << l.value << " " << l.payment << " " << l.balance;
-}
-
-bool operator==(const Line &a, const Line &b)
-{
-    auto same = [](double x, double y) { return std::abs(x - y) < 1e-9; };
-    return a.number == b.number && same(a.value, b.value) && same(a.payment, b.payment)
-        && same(a.balance, b.balance);
-}
-
+// The lines in the order the grid shows them.
 std::vector<Line> lines()
 {
-    db::MemDataset &cds = *SpaDM->SpaPartnerDetailCDS;
-    auto at = [&cds](int row, const char *field) {
-        return cds.valueAt(row, cds.fieldByName(QString::fromLatin1(field)).index());
-    };
-    std::vector<Line> result;
-    for (int row = 0; row < cds.recordCount(); ++row)
-        result.push_back({at(row, "number").toString(), at(row, "SumValueWithVAT").toDouble(),
-                          at(row, "SumPaymentValue").toDouble(), at(row, "SumBalance").toDouble()});
-    return result;
+    return spatest::balanceLines(*SpaDM->SpaPartnerDetailCDS, "number");
 }
 
 std::vector<QString> numbers()
 {
-    std::vector<QString> result;
-    for (const Line &l : lines())
-        result.push_back(l.number);
-    return result;
+    return spatest::balanceLabels(*SpaDM->SpaPartnerDetailCDS, "number");
 }
 
 class PartnerDetailTest : public testing::Test
