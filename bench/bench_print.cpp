@@ -5,7 +5,8 @@
 //
 // An in-memory dataset shaped like the work-order list holds 2,000 and then
 // 20,000 rows (an optional first argument gives another larger count). Best
-// of three runs each. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// of three runs each; then the longest stretch the event loop did not run
+// while each printed. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "benchsupport.h"
 #include "console/printwizard.h"
@@ -15,11 +16,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -66,6 +70,22 @@ double bestOf(F &&run)
     return best;
 }
 
+// The longest time the event loop did not run while the wizard printed.
+double longestStall(const std::function<void()> &print)
+{
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    ticker.start(1);
+    sinceTick.start();
+    print();
+    return std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+}
+
 void measure(int rows, const QString &folder)
 {
     const auto documents = bench::makeDocumentList(rows);
@@ -82,10 +102,33 @@ void measure(int rows, const QString &folder)
     const console::PrintTable cells = console::tableFromGrid(grid);
     const double baseline = bestOf([&] { pages = plainPrint(cells, folder + QStringLiteral("/plain.pdf")); });
     std::printf("%d rows (%d plain pages)\n", rows, pages);
-    std::printf("  project  (print wizard to PDF, on the interface thread): %9.1f ms (of which the grid's cells %7.1f ms)\n",
+    std::printf("  project  (print wizard to PDF, paced)                  : %9.1f ms (of which the grid's cells %7.1f ms)\n",
                 project, table);
     std::printf("  baseline (the same cells drawn line by line to PDF):     %9.1f ms\n", baseline);
     std::printf("  ratio project/baseline: %.2f\n", project / baseline);
+    const double stall = longestStall([&] { wizard.print(grid, QStringLiteral("title:Radni nalozi;header:")); });
+    const double plainStall = longestStall([&] { plainPrint(cells, folder + QStringLiteral("/plain.pdf")); });
+    std::printf("  longest event-loop stall while printing: project %.1f ms, baseline %.1f ms\n", stall,
+                plainStall);
+    // The preview window: its pages drawn, laid out and shown, then closed.
+    console::PrintWizard previewing;
+    QElapsedTimer shown;
+    double untilShown = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (preview && preview->isVisible()) {
+            untilShown = double(shown.nsecsElapsed()) / 1e6;
+            preview->reject();
+        }
+    });
+    closer.start(1);
+    const double previewStall = longestStall([&] {
+        shown.start();
+        previewing.print(grid, QStringLiteral("title:Radni nalozi;header:"));
+    });
+    std::printf("  print preview: shown after %.1f ms, longest event-loop stall %.1f ms\n", untilShown,
+                previewStall);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "console/printwizard.h"
 
+#include "platform/ui/backgroundload.h"
 #include "platform/ui/dbgrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMarginsF>
@@ -16,10 +18,12 @@
 #include <QPrinter>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 
@@ -82,15 +86,87 @@ struct PageLayout
     qreal rowHeight = 0, titleHeight = 0, headerHeight = 0, footerHeight = 0;
 };
 
-std::vector<qreal> deviceWidths(const PrintTable &table, QPrinter &printer, qreal pageWidth)
+// Each column as wide as on screen and at least as wide as its title's
+// longest word, so that a title wraps between words rather than being cut.
+// Columns together wider than the page give up their width above that
+// minimum in proportion; only when the minimums alone are wider than the
+// page are all narrowed alike (the titles then get a smaller font).
+std::vector<qreal> deviceWidths(const PrintTable &table, QPrinter &printer, const PageLayout &layout)
 {
     const qreal scale = printer.resolution() / kScreenDpi;
-    const qreal total = totalWidth(table) * scale;
-    const qreal fit = total > pageWidth ? pageWidth / total : 1.0;
-    std::vector<qreal> widths;
-    for (const PrintColumn &column : table.columns)
-        widths.push_back(columnWidth(column) * scale * fit);
+    const QFontMetricsF titles(layout.columnFont, &printer);
+    std::vector<qreal> widths, minimums;
+    qreal total = 0, minimum = 0;
+    for (const PrintColumn &column : table.columns) {
+        qreal longestWord = 0;
+        for (const QString &word : column.title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            longestWord = std::max(longestWord, titles.horizontalAdvance(word));
+        minimums.push_back(longestWord + 2 * layout.padding + 1);
+        widths.push_back(std::max(columnWidth(column) * scale, minimums.back()));
+        total += widths.back();
+        minimum += minimums.back();
+    }
+    if (total <= layout.width)
+        return widths;
+    if (minimum < layout.width) {
+        const qreal keep = (layout.width - minimum) / (total - minimum);
+        for (size_t c = 0; c < widths.size(); ++c)
+            widths[c] = minimums[c] + (widths[c] - minimums[c]) * keep;
+    } else {
+        for (qreal &width : widths)
+            width *= layout.width / total;
+    }
     return widths;
+}
+
+// The column titles' row: as high as the tallest title wrapped in its column;
+// a title whose longest word is still wider than its column gets a smaller
+// font, so no title is ever cut.
+struct TitleRow
+{
+    std::vector<QFont> fonts;
+    qreal height = 0;
+};
+
+TitleRow titleRow(const PrintTable &table, QPrinter &printer, const std::vector<qreal> &widths,
+                  const PageLayout &layout)
+{
+    TitleRow row;
+    row.height = layout.rowHeight;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        const QString &title = table.columns[c].title;
+        const qreal room = std::max<qreal>(1, widths[c] - 2 * layout.padding);
+        QFont font = layout.columnFont;
+        for (;;) {
+            const QFontMetricsF metrics(font, &printer);
+            qreal longestWord = 0;
+            for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+            if (longestWord <= room || font.pointSizeF() <= 4.0)
+                break;
+            font.setPointSizeF(std::max(4.0, font.pointSizeF() * 0.9));
+        }
+        const QFontMetricsF metrics(font, &printer);
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, room, 1e6), int(Qt::TextWordWrap), title);
+        row.height = std::max(row.height, bounds.height() + layout.rowHeight - metrics.height());
+        row.fonts.push_back(font);
+    }
+    return row;
+}
+
+void drawTitles(QPainter &painter, const PrintTable &table, const std::vector<qreal> &widths,
+                const TitleRow &row, qreal top, const PageLayout &layout)
+{
+    qreal x = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        painter.setFont(row.fonts[c]);
+        const QRectF box(x + layout.padding, top, widths[c] - 2 * layout.padding, row.height);
+        painter.drawText(box,
+                         int((table.columns[c].alignment & Qt::AlignHorizontal_Mask) | Qt::AlignBottom
+                             | Qt::TextWordWrap),
+                         table.columns[c].title);
+        x += widths[c];
+    }
 }
 
 void drawCells(QPainter &painter, const QStringList &cells, const PrintTable &table,
@@ -107,12 +183,19 @@ void drawCells(QPainter &painter, const QStringList &cells, const PrintTable &ta
     }
 }
 
-QStringList columnTitles(const PrintTable &table)
+// Draws the table page by page while the windows keep painting; Esc or
+// "Prekini" stops it. A PDF stopped half-way is removed, a print job is
+// aborted. Gives false when stopped.
+bool renderPaced(QPrinter &printer, const PrintRequest &request, const PrintTable &table, ui::PacedWork &pace)
 {
-    QStringList titles;
-    for (const PrintColumn &column : table.columns)
-        titles << column.title;
-    return titles;
+    renderTable(printer, request, table, [&pace] { return pace.keepGoing(); });
+    if (!pace.stopped())
+        return true;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        QFile::remove(printer.outputFileName());
+    else
+        printer.abort();
+    return false;
 }
 
 // The preview's own tool bar gets a "save as PDF" button next to its print
@@ -135,7 +218,8 @@ void addSavePdfAction(QPrintPreviewDialog &preview, const PrintRequest &request,
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setOutputFileName(file);
         pdf.setPageLayout(preview.printer()->pageLayout());
-        renderTable(pdf, request, table);
+        ui::PacedWork pace(&preview);
+        renderPaced(pdf, request, table, pace);
     });
 }
 
@@ -179,7 +263,7 @@ PrintRequest parsePrintRequest(const QString &text)
     return request;
 }
 
-PrintTable tableFromGrid(const ui::DBGrid &grid)
+PrintTable tableFromGrid(const ui::DBGrid &grid, const std::function<bool()> &keepGoing)
 {
     PrintTable table;
     const QList<ui::PrintColumn> columns = grid.printableColumns();
@@ -193,6 +277,8 @@ PrintTable tableFromGrid(const ui::DBGrid &grid)
     if (!model)
         return table;
     for (int row = 0; row < model->rowCount(); ++row) {
+        if (keepGoing && row % 256 == 0 && !keepGoing())
+            return {};
         QStringList cells;
         for (const int column : modelColumns)
             cells << (column < 0 ? QString() : model->index(row, column).data(Qt::DisplayRole).toString());
@@ -201,7 +287,8 @@ PrintTable tableFromGrid(const ui::DBGrid &grid)
     return table;
 }
 
-int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable &table)
+int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable &table,
+                const std::function<bool()> &keepGoing)
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -209,18 +296,23 @@ int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable
                                      .arg(printer.outputFileName())
                                      .toStdString());
     const PageLayout layout(printer);
-    const std::vector<qreal> widths = deviceWidths(table, printer, layout.width);
+    const std::vector<qreal> widths = deviceWidths(table, printer, layout);
     const qreal tableWidth = std::accumulate(widths.begin(), widths.end(), 0.0);
+    const TitleRow titles = titleRow(table, printer, widths, layout);
 
     qreal top = layout.titleHeight + (request.header.isEmpty() ? 0 : layout.headerHeight)
                 + layout.rowHeight * 0.5;
-    const qreal bodyTop = top + layout.rowHeight * 1.2;
+    const qreal bodyTop = top + titles.height + layout.rowHeight * 0.2;
     const int rowsPerPage
         = std::max(1, int((layout.height - bodyTop - layout.footerHeight) / layout.rowHeight));
     const int rowCount = int(table.rows.size());
     const int pages = std::max(1, (rowCount + rowsPerPage - 1) / rowsPerPage);
 
     for (int page = 0; page < pages; ++page) {
+        if (keepGoing && !keepGoing()) {
+            painter.end();
+            return 0;
+        }
         if (page > 0)
             printer.newPage();
         painter.setFont(layout.titleFont);
@@ -232,9 +324,8 @@ int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable
                              Qt::AlignLeft | Qt::AlignVCenter, request.header);
         }
 
-        painter.setFont(layout.columnFont);
-        drawCells(painter, columnTitles(table), table, widths, top, layout);
-        painter.drawLine(QPointF(0, top + layout.rowHeight), QPointF(tableWidth, top + layout.rowHeight));
+        drawTitles(painter, table, widths, titles, top, layout);
+        painter.drawLine(QPointF(0, top + titles.height), QPointF(tableWidth, top + titles.height));
 
         painter.setFont(layout.cellFont);
         const int first = page * rowsPerPage;
@@ -283,7 +374,11 @@ void rememberPdfFolder(const QString &pdfFile)
 void PrintWizard::print(const ui::DBGrid &grid, const QString &params) const
 {
     const PrintRequest request = parsePrintRequest(params);
-    const PrintTable table = tableFromGrid(grid);
+    QWidget *window = QApplication::activeWindow();
+    auto pace = std::make_unique<ui::PacedWork>(window);
+    const PrintTable table = tableFromGrid(grid, [&pace] { return pace->keepGoing(); });
+    if (pace->stopped())
+        return;
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(request.title);
@@ -291,14 +386,26 @@ void PrintWizard::print(const ui::DBGrid &grid, const QString &params) const
     if (!m_pdfPath.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_pdfPath);
-        renderTable(printer, request, table);
+        renderPaced(printer, request, table, *pace);
         return;
     }
+    pace.reset();
 
-    QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
+    QPrintPreviewDialog preview(&printer, window);
     preview.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Štampa") : request.title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&](QPrinter *target) { renderTable(*target, request, table); });
+    // The preview's pages are drawn before it first shows: stopping then
+    // closes it; stopping a later drawing (a new page set-up, the print job)
+    // keeps the pages drawn so far, or aborts the job.
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
+        ui::PacedWork drawing(&preview);
+        renderTable(*target, request, table, [&drawing] { return drawing.keepGoing(); });
+        if (!drawing.stopped())
+            return;
+        if (preview.isVisible())
+            target->abort();
+        else
+            QTimer::singleShot(0, &preview, &QDialog::reject);
+    });
     addSavePdfAction(preview, request, table);
     preview.exec();
 }

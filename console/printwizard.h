@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <Qt>
 
+#include <functional>
 #include <vector>
 
 class QPrinter;
@@ -37,13 +38,18 @@ struct PrintTable
     std::vector<PrintColumn> columns;
     std::vector<QStringList> rows;
 };
-PrintTable tableFromGrid(const ui::DBGrid &grid);
+// `keepGoing`, asked every few hundred rows, ends the reading when it gives
+// false (the table is then empty).
+PrintTable tableFromGrid(const ui::DBGrid &grid, const std::function<bool()> &keepGoing = {});
 
 // Draws the table on the printer's pages: the title on top and the header
 // text under it on every page, the column titles, the rows, and "Strana N od
 // M" at the bottom. Columns wider than the page together are narrowed in
 // proportion; a wide table is printed in landscape. Gives the page count.
-int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable &table);
+// `keepGoing`, asked before each page, ends the drawing when it gives false;
+// the count is then 0 and the pages drawn so far are the caller's to drop.
+int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable &table,
+                const std::function<bool()> &keepGoing = {});
 
 // The save-PDF dialog's start: the folder of the last PDF saved while it
 // still exists, else the user's Documents folder, else the home folder. The
@@ -53,7 +59,8 @@ QString pdfStartFolder();
 void rememberPdfFolder(const QString &pdfFile);
 
 // Prints a grid: a preview window that can print and save a PDF, or, when a
-// PDF path is set, the PDF written there without any window.
+// PDF path is set, the PDF written there without any window. Long grids are
+// drawn page by page with the windows painting; a stopped PDF is removed.
 class PrintWizard
 {
 public:

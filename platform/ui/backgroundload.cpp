@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -77,7 +78,7 @@ bool isUserInput(QEvent::Type type)
 class InputGate final : public QObject
 {
 public:
-    InputGate(std::function<void()> stop) : m_stop(std::move(stop)) {}
+    explicit InputGate(std::function<void()> stop) : m_stop(std::move(stop)) {}
     QPointer<QWidget> stopWindow;
 
 protected:
@@ -104,24 +105,35 @@ private:
     std::function<void()> m_stop;
 };
 
-QDialog *makeStopWindow(QWidget *owner, const std::function<void()> &stop)
+// The small window of a long wait: "Prekini" when the work can be stopped,
+// only the text when it cannot (a write).
+QDialog *makeStopWindow(QWidget *owner, const std::function<void()> &stop, bool stoppable)
 {
     auto *window = new QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     window->setObjectName(QStringLiteral("BackgroundLoadStop"));
-    window->setWindowTitle(QStringLiteral("Učitavanje"));
+    window->setWindowTitle(stoppable ? QStringLiteral("Učitavanje") : QStringLiteral("Upisivanje"));
     window->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    auto *label = new QLabel(QStringLiteral("Učitavanje podataka, sačekajte…"), window);
-    auto *button = new QPushButton(QStringLiteral("Prekini"), window);
-    button->setObjectName(QStringLiteral("StopButton"));
-    QObject::connect(button, &QPushButton::clicked, window, [stop] { stop(); });
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(button);
-    buttons->addStretch();
+    auto *label = new QLabel(stoppable ? QStringLiteral("Učitavanje podataka, sačekajte…")
+                                       : QStringLiteral("Upisivanje podataka, sačekajte…"),
+                             window);
     auto *layout = new QVBoxLayout(window);
     layout->addWidget(label);
-    layout->addLayout(buttons);
+    if (stoppable) {
+        auto *button = new QPushButton(QStringLiteral("Prekini"), window);
+        button->setObjectName(QStringLiteral("StopButton"));
+        QObject::connect(button, &QPushButton::clicked, window, [stop] { stop(); });
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(button);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+    }
     return window;
+}
+
+QWidget *ownerFor(QWidget *window)
+{
+    return window && window->isVisible() ? window->window() : QApplication::activeWindow();
 }
 
 } // namespace
@@ -137,8 +149,9 @@ bool BackgroundLoad::isRunning()
 }
 
 BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, db::Connection *killVia,
-                                            const Work &work, QWidget *window)
+                                            const Work &work, QWidget *window, Stop stopping)
 {
+    const bool stoppable = stopping == Stop::Allowed;
     auto shared = std::make_shared<Shared>();
     const Work hook = beforeWorkHook();
     // The connection is made, used and closed on the worker thread.
@@ -172,8 +185,8 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
             // The statement or the whole connection has ended meanwhile.
         }
     };
-    const auto stop = [shared, kill, &killAgain] {
-        if (shared->stop.exchange(true))
+    const auto stop = [shared, kill, &killAgain, stoppable] {
+        if (!stoppable || shared->stop.exchange(true))
             return;
         kill();
         killAgain.start();
@@ -188,8 +201,7 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
     QTimer showStop;
     showStop.setSingleShot(true);
     QObject::connect(&showStop, &QTimer::timeout, &loop, [&] {
-        QWidget *owner = window && window->isVisible() ? window->window() : QApplication::activeWindow();
-        stopWindow.reset(makeStopWindow(owner, stop));
+        stopWindow.reset(makeStopWindow(ownerFor(window), stop, stoppable));
         gate.stopWindow = stopWindow.get();
         stopWindow->show();
     });
@@ -211,6 +223,61 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
     if (shared->error)
         std::rethrow_exception(shared->error);
     return Outcome::Finished;
+}
+
+// --- paced work of the interface thread
+
+namespace {
+
+// The event loop runs at least this often while paced work goes on.
+constexpr qint64 PaceMs = 15;
+
+} // namespace
+
+struct PacedWork::State
+{
+    explicit State(QWidget *owner) : window(owner), gate([this] { stop = true; }) {}
+
+    QPointer<QWidget> window;
+    BusyCursor busy;
+    InputGate gate;
+    bool stop = false;
+    QElapsedTimer sinceStart;
+    QElapsedTimer sinceTurn;
+    std::unique_ptr<QDialog> stopWindow;
+};
+
+PacedWork::PacedWork(QWidget *window) : d(std::make_unique<State>(window))
+{
+    qApp->installEventFilter(&d->gate);
+    d->sinceStart.start();
+    d->sinceTurn.start();
+}
+
+PacedWork::~PacedWork()
+{
+    qApp->removeEventFilter(&d->gate);
+}
+
+bool PacedWork::keepGoing()
+{
+    if (d->stop)
+        return false;
+    if (d->sinceTurn.elapsed() < PaceMs)
+        return true;
+    if (!d->stopWindow && d->sinceStart.elapsed() >= StopWindowDelayMs) {
+        d->stopWindow.reset(makeStopWindow(ownerFor(d->window), [this] { d->stop = true; }, true));
+        d->gate.stopWindow = d->stopWindow.get();
+        d->stopWindow->show();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, int(PaceMs));
+    d->sinceTurn.restart();
+    return !d->stop;
+}
+
+bool PacedWork::stopped() const
+{
+    return d->stop;
 }
 
 } // namespace ui

@@ -17,6 +17,7 @@
 #include "platform/db/connection.h"
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -26,6 +27,10 @@ class BackgroundLoad final
 {
 public:
     enum class Outcome { Finished, Stopped };
+    // A write cannot be stopped: a stop that came while it commits could not
+    // tell whether the change was stored. It gets the same busy cursor and
+    // held-back input, and a window "Upisivanje…" without a stop button.
+    enum class Stop { Allowed, NotAllowed };
     using Work = std::function<void(db::Connection &)>;
 
     // Runs `work` and waits for it. An exception of the work (a database
@@ -33,13 +38,36 @@ public:
     // was stopped. `window`: the window the load belongs to, the owner of
     // the stop window when it is visible.
     static Outcome run(const db::ConnectionParams &params, db::Connection *killVia, const Work &work,
-                       QWidget *window = nullptr);
+                       QWidget *window = nullptr, Stop stop = Stop::Allowed);
 
     // Tests: runs on the work's connection before the work itself (a lock
     // wait, a SLEEP), so that a load can be held back. Empty: nothing.
     static void setBeforeWorkHook(Work hook);
     // True while a run() waits on this thread.
     static bool isRunning();
+};
+
+// Long work that must stay on the user-interface thread because it draws on
+// a device of that thread (the print preview's pages). The work calls
+// keepGoing() often, say once a page: every few milliseconds it lets the
+// event loop run, so windows keep painting. Meanwhile, as for a
+// BackgroundLoad, the busy cursor is shown, user input is held back, and
+// after a short delay a window offers "Prekini"; Esc or "Prekini" makes
+// keepGoing() give false, and the work ends early.
+class PacedWork final
+{
+public:
+    explicit PacedWork(QWidget *window = nullptr);
+    ~PacedWork();
+    PacedWork(const PacedWork &) = delete;
+    PacedWork &operator=(const PacedWork &) = delete;
+
+    bool keepGoing();
+    bool stopped() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
 };
 
 } // namespace ui

@@ -4,7 +4,6 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 #include "platform/ui/backgroundload.h"
-#include "platform/ui/busycursor.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
@@ -492,11 +491,14 @@ void TSpaProfitForm::RecalculateButtonClick()
     if (ui::dialogs().execModal(*host::createForm<TSpaRecalcPreviewForm>(this, preview, period))
         != QDialog::Accepted)
         return;
+    // The write runs beside the interface too, in one transaction of its
+    // own connection; it cannot be stopped (a stop during its commit could
+    // not tell whether the change was stored).
     qint64 changed = 0;
-    {
-        const ui::BusyCursor busy;
-        changed = SpaDM->RecalculateProfitPercents(start, end, FEmployeeID);
-    }
+    ui::BackgroundLoad::run(
+        connection->params(), connection,
+        [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own); },
+        this, ui::BackgroundLoad::Stop::NotAllowed);
     QString text = LoadResString(_SPA_RECALC_INF) + u' ' + LoadResString(_SPA_RECALC_CHANGED_INF).arg(changed);
     // Another workstation changed items or rules after the preview.
     if (changed != preview.Changed)

@@ -9,7 +9,10 @@
 #include "spa/host/hosttexts.h"
 #include "tests/support/scripteddialogs.h"
 
+#include <QApplication>
 #include <QPrinter>
+#include <QTest>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -132,6 +135,75 @@ TEST(PrintWizard, SplitsLongGridsIntoNumberedPages)
     EXPECT_TRUE(text.contains(QStringLiteral("Strana %1 od %1").arg(pages)));
     EXPECT_TRUE(text.contains("Masaža leđa 150"));
     EXPECT_EQ(text.count("Dugačka lista"), pages) << "the title is on every page";
+}
+
+// Titles wider than their columns wrap between words or get a smaller font:
+// each comes out whole, even when the columns must be narrowed to the page.
+TEST(PrintWizard, ColumnTitlesAreNeverCut)
+{
+    db::MemDataset data;
+    const QStringList titles = {"Vred.+PDV", "Vrednost sa porezom na dodatu vrednost", "Saldo"};
+    QList<ui::GridColumn> columns;
+    for (int c = 0; c < titles.size(); ++c) {
+        data.addField(QStringLiteral("f%1").arg(c), db::FieldType::Double).setDisplayFormat("0.00");
+        columns.push_back(column(QStringLiteral("f%1").arg(c), titles[c], 30));
+    }
+    // Wide neighbours: the whole row is narrowed to fit the page.
+    for (int c = 0; c < 12; ++c) {
+        data.addField(QStringLiteral("w%1").arg(c), db::FieldType::Text, 10);
+        columns.push_back(column(QStringLiteral("w%1").arg(c), QStringLiteral("Široka%1").arg(c), 200));
+    }
+    data.open();
+    data.append();
+    data.fieldByName("f0").setDouble(1234.5);
+    data.post();
+    db::DataSource source(&data);
+    ui::DBGrid grid;
+    grid.setDataSource(&source);
+    grid.setColumns(columns);
+
+    QTemporaryDir dir;
+    console::PrintWizard wizard;
+    wizard.setPdfPath(dir.filePath("titles.pdf"));
+    wizard.print(grid, "title:Naslovi;header:");
+    // Word by word: a wrapped title is on two lines of the PDF's text.
+    const QString text = pdfText(dir.filePath("titles.pdf"));
+    for (const QString &title : titles)
+        for (const QString &word : title.split(' '))
+            EXPECT_TRUE(text.contains(word)) << word.toStdString() << " in\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("…"))) << text.toStdString();
+}
+
+// A long print lets the event loop run while it draws, and Esc stops it:
+// the half-written PDF is removed.
+TEST(PrintWizard, LongPrintKeepsTheWindowsPaintingAndStopsOnEscape)
+{
+    GridFixture fixture(20000);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("long.pdf");
+    console::PrintWizard wizard;
+    wizard.setPdfPath(pdf);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    QWidget somewhere;
+    bool stopWindowShown = false;
+    QTimer::singleShot(450, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "BackgroundLoadStop" && w->isVisible())
+                stopWindowShown = true;
+        QTest::keyClick(&somewhere, Qt::Key_Escape);
+    });
+    wizard.print(fixture.grid, "title:Dugačka lista;header:");
+    EXPECT_GT(ticks, 10) << "the event loop ran while the pages were drawn";
+    EXPECT_TRUE(stopWindowShown) << "a window offers to stop a long print";
+    EXPECT_FALSE(QFile::exists(pdf)) << "a stopped print leaves no half file";
+
+    // Without a stop the same print is written whole.
+    wizard.print(fixture.grid, "title:Dugačka lista;header:");
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 TEST(Console, RunWizardPrintsTheActiveGrid)

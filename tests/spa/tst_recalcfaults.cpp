@@ -16,6 +16,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,16 +35,24 @@ constexpr int Items = 40;
 
 using spatest::countOf;
 
-// Waits until the connection with this id waits for a row lock in the
-// recalculation's update, then gives the number of rows its transaction has
-// locked so far (-1 when it never got there).
-qint64 waitForBlockedUpdate(const db::ConnectionParams &params, qint64 connectionId)
+// Waits until a connection (the recalculation writes on one of its own)
+// waits for a row lock in the recalculation's update, then gives the number
+// of rows its transaction has locked so far (-1 when it never got there).
+qint64 waitForBlockedUpdate(const db::ConnectionParams &params)
 {
     db::Connection watcher;
     watcher.open(params);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    if (!spatest::waitForStatement(watcher, connectionId, QStringLiteral("INFO LIKE 'UPDATE spadocumentitem%'"),
-                                   deadline))
+    qint64 connectionId = 0;
+    spatest::pollUntil(deadline, [&] {
+        const db::RowSet found = watcher.query(QStringLiteral(
+            "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE spadocumentitem%'"));
+        if (found.rows.empty())
+            return false;
+        connectionId = found.rows.front().int64(0);
+        return true;
+    });
+    if (connectionId == 0)
         return -1;
     qint64 locked = -1;
     spatest::pollUntil(deadline, [&] {
@@ -81,7 +91,6 @@ TEST(RecalcFaults, ServerKilledWhileTheRecalculationWrites)
     std::unique_ptr<TSpaProfitForm> form(host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep));
     form->StartDateE->setText(QStringLiteral("2024-03-01"));
     form->EndDateE->setText(QStringLiteral("2024-03-31"));
-    const qint64 moduleConnection = fx.scalar(QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
 
     // An item in the middle of the range, held by another transaction.
     spatest::RowLock holder(
@@ -91,7 +100,7 @@ TEST(RecalcFaults, ServerKilledWhileTheRecalculationWrites)
     std::atomic<qint64> lockedBeforeKill{-2};
     std::thread saboteur([&] {
         try {
-            lockedBeforeKill = waitForBlockedUpdate(params, moduleConnection);
+            lockedBeforeKill = waitForBlockedUpdate(params);
             server.killAndRestart();
         } catch (const std::exception &e) {
             std::cerr << "saboteur: " << e.what() << '\n';
@@ -117,6 +126,62 @@ TEST(RecalcFaults, ServerKilledWhileTheRecalculationWrites)
                           QStringLiteral("Preračun je izvršen. Izmenjeno stavki: %1.").arg(Items));
     form->RecalculateButtonClick();
     EXPECT_EQ(countOf(check, count, {{QStringLiteral("p"), 15.0}}), Items) << "the range is not all new";
+    form.reset();
+    dialogs.verifyAllShown();
+}
+
+// The write runs beside the interface: while it waits for a held row the
+// event loop runs, and Esc does not stop it (a stop during its commit could
+// not tell whether the change was stored); once the row is free it stores
+// the whole range.
+TEST(RecalcWrite, RunsBesideTheInterfaceAndCannotBeStopped)
+{
+    spatest::SpaFixture fx;
+    ScriptedDialogs dialogs;
+    const qint64 mila = fx.addEmployee(QStringLiteral("Mila"), QStringLiteral("Milić"));
+    const qint64 massage = fx.addProduct(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("Masaža"), 10, 20);
+    fx.addProductRule(mila, massage, 15);
+    const qint64 order = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 10), QTime(10, 0)));
+    std::vector<qint64> ids;
+    for (int i = 0; i < Items; ++i)
+        ids.push_back(fx.addItem(order, massage, 10, 20, mila, 10, i + 1));
+    const db::ConnectionParams params = fx.params();
+
+    std::unique_ptr<TSpaProfitForm> form(host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep));
+    form->StartDateE->setText(QStringLiteral("2024-03-01"));
+    form->EndDateE->setText(QStringLiteral("2024-03-31"));
+    auto holder = std::make_unique<spatest::RowLock>(
+        params, QStringLiteral("SELECT profitpercent FROM spadocumentitem WHERE spadocumentitemid = :id FOR UPDATE"),
+        db::Params{{QStringLiteral("id"), ids[Items / 2]}});
+
+    std::atomic<bool> blocked{false};
+    std::thread watcher([&] { blocked = waitForBlockedUpdate(params) > 0; });
+    int ticksWhileBlocked = 0;
+    bool escapeSent = false;
+    QWidget somewhere;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!blocked || !holder)
+            return;
+        if (++ticksWhileBlocked == 3) {
+            QTest::keyClick(&somewhere, Qt::Key_Escape);
+            escapeSent = true;
+        } else if (ticksWhileBlocked == 10) {
+            holder.reset();
+        }
+    });
+    driver.start(20);
+    dialogs.expectModal(QStringLiteral("Pregled preračuna"),
+                        [](QDialog &d) { dynamic_cast<TSpaRecalcPreviewForm &>(d).WriteButton->click(); });
+    dialogs.expectMessage(ui::MessageKind::Information,
+                          QStringLiteral("Preračun je izvršen. Izmenjeno stavki: %1.").arg(Items));
+    form->RecalculateButtonClick();
+    watcher.join();
+    EXPECT_TRUE(escapeSent) << "the event loop ran while the write waited";
+    db::Connection check;
+    check.open(params);
+    EXPECT_EQ(countOf(check, QStringLiteral("SELECT COUNT(*) FROM spadocumentitem WHERE profitpercent = 15"), {}),
+              Items);
     form.reset();
     dialogs.verifyAllShown();
 }

@@ -1,5 +1,7 @@
 #include "tests/support/testdatabase.h"
 
+#include "platform/db/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -92,10 +94,17 @@ TestDatabase::~TestDatabase()
     if (!m_owned)
         return;
     // A test that broke the connection still gets its database dropped.
+    const QString drop = QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name());
     try {
         if (!m_connection->isConnected())
             m_connection->reconnect();
-        m_connection->execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name()));
+        try {
+            m_connection->execute(drop);
+        } catch (const db::DatabaseError &) {
+            // The server was restarted under a connection that had been idle.
+            m_connection->reconnect();
+            m_connection->execute(drop);
+        }
     } catch (const std::exception &e) {
         ADD_FAILURE() << "cannot drop test database " << name().toStdString() << ": " << e.what();
     }
