@@ -2,6 +2,7 @@
 
 #include "platform/ui/dbgrid.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -123,10 +124,10 @@ void addSavePdfAction(QPrintPreviewDialog &preview, const PrintRequest &request,
     QToolBar *bar = preview.findChild<QToolBar *>();
     if (!bar)
         return;
-    QAction *save = bar->addAction(QStringLiteral("Sačuvaj PDF"));
+    QAction *save = bar->addAction(QCoreApplication::translate("PrintWizard", "Sačuvaj PDF"));
     QObject::connect(save, &QAction::triggered, &preview, [&preview, request, table] {
         const QString start = QDir(pdfStartFolder()).filePath(request.title + QStringLiteral(".pdf"));
-        const QString file = QFileDialog::getSaveFileName(&preview, QStringLiteral("Sačuvaj PDF"), start,
+        const QString file = QFileDialog::getSaveFileName(&preview, QCoreApplication::translate("PrintWizard", "Sačuvaj PDF"), start,
                                                           QStringLiteral("PDF (*.pdf)"));
         if (file.isEmpty())
             return;
@@ -205,7 +206,7 @@ int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable
 {
     QPainter painter;
     if (!painter.begin(&printer))
-        throw std::runtime_error(QStringLiteral("Štampa nije moguća: %1")
+        throw std::runtime_error(QCoreApplication::translate("PrintWizard", "Štampa nije moguća: %1")
                                      .arg(printer.outputFileName())
                                      .toStdString());
     const PageLayout layout(printer);
@@ -245,7 +246,7 @@ int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable
 
         painter.drawText(QRectF(0, layout.height - layout.footerHeight, layout.width, layout.footerHeight),
                          Qt::AlignHCenter | Qt::AlignBottom,
-                         QStringLiteral("Strana %1 od %2").arg(page + 1).arg(pages));
+                         QCoreApplication::translate("PrintWizard", "Strana %1 od %2").arg(page + 1).arg(pages));
     }
     painter.end();
     return pages;
@@ -296,7 +297,7 @@ void PrintWizard::print(const ui::DBGrid &grid, const QString &params) const
     }
 
     QPrintPreviewDialog preview(&printer, QApplication::activeWindow());
-    preview.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Štampa") : request.title);
+    preview.setWindowTitle(request.title.isEmpty() ? QCoreApplication::translate("PrintWizard", "Štampa") : request.title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&](QPrinter *target) { renderTable(*target, request, table); });
     addSavePdfAction(preview, request, table);

@@ -2,6 +2,7 @@
 
 #include "busycursor.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -108,10 +109,10 @@ QDialog *makeStopWindow(QWidget *owner, const std::function<void()> &stop)
 {
     auto *window = new QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     window->setObjectName(QStringLiteral("BackgroundLoadStop"));
-    window->setWindowTitle(QStringLiteral("Učitavanje"));
+    window->setWindowTitle(QCoreApplication::translate("BackgroundLoad", "Učitavanje"));
     window->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    auto *label = new QLabel(QStringLiteral("Učitavanje podataka, sačekajte…"), window);
-    auto *button = new QPushButton(QStringLiteral("Prekini"), window);
+    auto *label = new QLabel(QCoreApplication::translate("BackgroundLoad", "Učitavanje podataka, sačekajte…"), window);
+    auto *button = new QPushButton(QCoreApplication::translate("BackgroundLoad", "&Prekini"), window);
     button->setObjectName(QStringLiteral("StopButton"));
     QObject::connect(button, &QPushButton::clicked, window, [stop] { stop(); });
     auto *buttons = new QHBoxLayout;
