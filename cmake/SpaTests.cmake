@@ -4,6 +4,14 @@
 
 set(SPA_TEST_TIMEOUT 300 CACHE STRING "Timeout of one test binary, in seconds")
 
+# spa_test_in_serbian(<test>...)
+# The tests compare the Serbian texts, which the console shows for a C
+# locale: a language set in the caller's environment (LANG=en_US.UTF-8,
+# LC_ALL, LC_MESSAGES) must not reach them or the consoles they start.
+function(spa_test_in_serbian)
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "LANG=C.UTF-8" "LC_ALL=" "LC_MESSAGES=")
+endfunction()
+
 # spa_add_gtest(<name> SOURCES <file>... [LIBS <lib>...])
 # A GoogleTest binary with a main that creates a QApplication, registered as
 # the CTest test <name>.
@@ -19,6 +27,7 @@ function(spa_add_gtest name)
         FIXTURES_REQUIRED mariadb
         TIMEOUT ${SPA_TEST_TIMEOUT}
         ENVIRONMENT "SPA_TEST_SOCKET=${SPA_TEST_SOCKET};QT_QPA_PLATFORM=offscreen")
+    spa_test_in_serbian(${name})
     spa_sanitize_tests(${name})
 endfunction()
 

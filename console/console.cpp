@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "console/console.h"
 
 #include "platform/ui/dbgrid.h"
@@ -28,12 +29,12 @@ void Console::RunWizard(const QString &name, const QString &params)
 {
     if (name != host::_CMN_PRINT_WIZ_NAME) {
         ui::dialogs().message(ui::MessageKind::Error,
-                              QStringLiteral("Čarobnjak \"%1\" ne postoji.").arg(name), ui::Buttons::Ok);
+                              QCoreApplication::translate("Console", "Čarobnjak \"%1\" ne postoji.").arg(name), ui::Buttons::Ok);
         return;
     }
     if (!m_activeGrid) {
         ui::dialogs().message(ui::MessageKind::Error,
-                              QStringLiteral("Nema aktivne tabele za štampu."), ui::Buttons::Ok);
+                              QCoreApplication::translate("Console", "Nema aktivne tabele za štampu."), ui::Buttons::Ok);
         return;
     }
     m_printWizard.print(*m_activeGrid, params);

@@ -2,6 +2,7 @@
 
 #include "platform/db/privateserver.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QIcon>
@@ -37,32 +38,32 @@ void applyDesktopIdentity()
 ParsedCommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Konzola poslovnog paketa sa modulima."));
+    parser.setApplicationDescription(QCoreApplication::translate("ConsoleOptions", "Konzola poslovnog paketa sa modulima."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Prikaži ime i verziju programa."));
+                                     QCoreApplication::translate("ConsoleOptions", "Prikaži ime i verziju programa."));
     parser.addOption(version);
     const QCommandLineOption module(QStringLiteral("module"),
-                                    QStringLiteral("Učitaj modul iz datoteke PATH (može više puta)."),
+                                    QCoreApplication::translate("ConsoleOptions", "Učitaj modul iz datoteke PATH (može više puta)."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption noModuleDirs(QStringLiteral("no-module-dirs"),
-                                          QStringLiteral("Ne učitavaj module iz fascikli modula."));
+                                          QCoreApplication::translate("ConsoleOptions", "Ne učitavaj module iz fascikli modula."));
     const QCommandLineOption dataDir(QStringLiteral("datadir"),
-                                     QStringLiteral("Fascikla podataka privatnog servera."),
+                                     QCoreApplication::translate("ConsoleOptions", "Fascikla podataka privatnog servera."),
                                      QStringLiteral("DIR"));
     const QCommandLineOption printPdf(QStringLiteral("print-pdf"),
-                                      QStringLiteral("Štampa se upisuje u PDF datoteku FILE."),
+                                      QCoreApplication::translate("ConsoleOptions", "Štampa se upisuje u PDF datoteku FILE."),
                                       QStringLiteral("FILE"));
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server baze podataka."),
+    const QCommandLineOption host(QStringLiteral("host"), QCoreApplication::translate("ConsoleOptions", "Server baze podataka."),
                                   QStringLiteral("HOST"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port servera."),
+    const QCommandLineOption port(QStringLiteral("port"), QCoreApplication::translate("ConsoleOptions", "Port servera."),
                                   QStringLiteral("PORT"));
-    const QCommandLineOption socket(QStringLiteral("socket"), QStringLiteral("Unix soket servera."),
+    const QCommandLineOption socket(QStringLiteral("socket"), QCoreApplication::translate("ConsoleOptions", "Unix soket servera."),
                                     QStringLiteral("PATH"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Korisnik baze podataka."),
+    const QCommandLineOption user(QStringLiteral("user"), QCoreApplication::translate("ConsoleOptions", "Korisnik baze podataka."),
                                   QStringLiteral("USER"));
     const QCommandLineOption database(QStringLiteral("database"),
-                                      QStringLiteral("Ime baze podataka."), QStringLiteral("NAME"));
+                                      QCoreApplication::translate("ConsoleOptions", "Ime baze podataka."), QStringLiteral("NAME"));
     parser.addOptions({module, noModuleDirs, dataDir, printPdf, host, port, socket, user, database});
 
     ParsedCommandLine result;
@@ -81,7 +82,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        result.message = QStringLiteral("Nepoznat argument: %1").arg(parser.positionalArguments().first());
+        result.message = QCoreApplication::translate("ConsoleOptions", "Nepoznat argument: %1").arg(parser.positionalArguments().first());
         return result;
     }
 
@@ -98,7 +99,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         bool ok = false;
         const uint value = parser.value(port).toUInt(&ok);
         if (!ok || value == 0 || value > 65535) {
-            result.message = QStringLiteral("Neispravan port: %1").arg(parser.value(port));
+            result.message = QCoreApplication::translate("ConsoleOptions", "Neispravan port: %1").arg(parser.value(port));
             return result;
         }
         options.port = value;

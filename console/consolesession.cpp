@@ -172,19 +172,19 @@ void ConsoleSession::showStatus()
     host::TUserDesc user;
     if (m_security->isLoggedIn() && m_security->GetUser(user, false)) {
         const QString name = (user.FirstName + QLatin1Char(' ') + user.LastName).trimmed();
-        m_window->setUserText(QStringLiteral("Korisnik: %1 (%2)").arg(name, m_security->loginName()));
+        m_window->setUserText(QCoreApplication::translate("ConsoleSession", "Korisnik: %1 (%2)").arg(name, m_security->loginName()));
     } else {
-        m_window->setUserText(QStringLiteral("Korisnik: nije prijavljen"));
+        m_window->setUserText(QCoreApplication::translate("ConsoleSession", "Korisnik: nije prijavljen"));
     }
     const db::ConnectionParams &params = m_security->connectionParams();
     QString where;
     if (!m_database.configured)
-        where = QStringLiteral("lokalni server");
+        where = QCoreApplication::translate("ConsoleSession", "lokalni server");
     else if (!params.host.isEmpty())
         where = params.port ? QStringLiteral("%1:%2").arg(params.host).arg(params.port) : params.host;
     else
         where = params.socket;
-    m_window->setDatabaseText(QStringLiteral("Baza: %1 (%2)").arg(params.database, where));
+    m_window->setDatabaseText(QCoreApplication::translate("ConsoleSession", "Baza: %1 (%2)").arg(params.database, where));
 }
 
 void ConsoleSession::shutdown()

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "console/errortext.h"
 
 #include "platform/ui/errortexts.h"
@@ -16,7 +17,7 @@ std::optional<QString> errorMessage(std::exception_ptr error)
 
 QString errorText(std::exception_ptr error)
 {
-    return errorMessage(error).value_or(QStringLiteral("Operacija je prekinuta."));
+    return errorMessage(error).value_or(QCoreApplication::translate("ErrorText", "Operacija je prekinuta."));
 }
 
 } // namespace console

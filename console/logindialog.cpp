@@ -12,18 +12,18 @@ LoginDialog::LoginDialog(const QString &user, const QString &server, QWidget *pa
     : QDialog(parent)
     , m_password(new QLineEdit(this))
 {
-    setWindowTitle(QStringLiteral("Prijava"));
+    setWindowTitle(tr("Prijava"));
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
 
     auto *form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Server:"), new QLabel(server, this));
-    form->addRow(QStringLiteral("Korisnik:"), new QLabel(user, this));
-    form->addRow(QStringLiteral("Lozinka:"), m_password);
+    form->addRow(tr("Server:"), new QLabel(server, this));
+    form->addRow(tr("Korisnik:"), new QLabel(user, this));
+    form->addRow(tr("Lozinka:"), m_password);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("U redu"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Otkaži"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("&U redu"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("&Otkaži"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);

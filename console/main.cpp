@@ -4,6 +4,7 @@
 #include "console/consoleoptions.h"
 #include "console/consolesession.h"
 #include "platform/db/types.h"
+#include "platform/ui/translations.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -45,11 +46,15 @@ int main(int argc, char **argv)
     // is opened.
     if (asksForHelp(argc, argv)) {
         const QCoreApplication core(argc, argv);
+        ui::installTranslations(ui::languageFromEnvironment());
         const console::ParsedCommandLine parsed = console::parseCommandLine(QCoreApplication::arguments());
         if (!parsed.options)
             return printParseResult(parsed);
     }
     console::ConsoleApplication app(argc, argv);
+    // The language (LC_ALL, LC_MESSAGES, LANG) before any text is made: the
+    // module reads its texts through the same translators.
+    ui::installTranslations(ui::languageFromEnvironment());
     // The window icon, and the menu entry's name so the task bar shows the
     // console under its entry.
     console::applyDesktopIdentity();

@@ -91,7 +91,7 @@ MainWindow::MainWindow(Console *console, ModuleLoader *loader, QWidget *parent)
     , m_loader(loader)
 {
     setObjectName(QStringLiteral("consoleMainWindow"));
-    setWindowTitle(QStringLiteral("Konzola"));
+    setWindowTitle(tr("Konzola"));
     createPanes();
     createMenus();
 
@@ -126,7 +126,7 @@ void MainWindow::createPanes()
 
     m_navigatorPane = makePane("navigatorPane", left);
     m_viewerPane = makePane("viewerPane", split);
-    m_emptyViewer = new QLabel(QStringLiteral("Nema učitanih modula."), m_viewerPane);
+    m_emptyViewer = new QLabel(tr("Nema učitanih modula."), m_viewerPane);
     m_emptyViewer->setAlignment(Qt::AlignCenter);
     m_viewerPane->layout()->addWidget(m_emptyViewer);
 
@@ -142,45 +142,45 @@ void MainWindow::createPanes()
 
 void MainWindow::createMenus()
 {
-    QMenu *consoleMenu = menuBar()->addMenu(QStringLiteral("&Konzola"));
-    m_login = consoleMenu->addAction(QStringLiteral("&Prijava..."), this, &MainWindow::loginRequested);
+    QMenu *consoleMenu = menuBar()->addMenu(tr("&Konzola"));
+    m_login = consoleMenu->addAction(tr("&Prijava..."), this, &MainWindow::loginRequested);
     m_login->setObjectName(QStringLiteral("loginAction"));
     m_login->setEnabled(!m_loggedIn);
-    m_print = consoleMenu->addAction(QStringLiteral("Š&tampa..."), this, &MainWindow::printActiveGrid);
+    m_print = consoleMenu->addAction(tr("Š&tampa..."), this, &MainWindow::printActiveGrid);
     m_print->setObjectName(QStringLiteral("printAction"));
     // Ctrl+P belongs to the modules (the spa list's partner command).
     m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     consoleMenu->addSeparator();
-    QAction *quit = consoleMenu->addAction(QStringLiteral("&Izlaz"), this, &QWidget::close);
+    QAction *quit = consoleMenu->addAction(tr("&Izlaz"), this, &QWidget::close);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    m_actionsMenu = menuBar()->addMenu(QStringLiteral("&Akcije"));
+    m_actionsMenu = menuBar()->addMenu(tr("&Akcije"));
     m_actionsMenu->setObjectName(QStringLiteral("actionsMenu"));
     m_actionsMenu->setEnabled(false); // until a viewer brings its actions
-    m_modulesMenu = menuBar()->addMenu(QStringLiteral("&Moduli"));
+    m_modulesMenu = menuBar()->addMenu(tr("&Moduli"));
 
-    QMenu *view = menuBar()->addMenu(QStringLiteral("&Prikaz"));
-    QAction *navigator = view->addAction(QStringLiteral("&Navigator"));
+    QMenu *view = menuBar()->addMenu(tr("&Prikaz"));
+    QAction *navigator = view->addAction(tr("&Navigator"));
     navigator->setCheckable(true);
     navigator->setChecked(true);
     connect(navigator, &QAction::toggled, this, [this](bool on) {
         m_moduleList->parentWidget()->setVisible(on);
     });
 
-    m_helpMenu = menuBar()->addMenu(QStringLiteral("P&omoć"));
+    m_helpMenu = menuBar()->addMenu(tr("P&omoć"));
     m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    m_guide = m_helpMenu->addAction(QStringLiteral("&Uputstvo"), this, ui::guard([this] { openUserGuide(); }));
+    m_guide = m_helpMenu->addAction(tr("&Uputstvo"), this, ui::guard([this] { openUserGuide(); }));
     m_guide->setObjectName(QStringLiteral("guideAction"));
     m_guide->setShortcut(QKeySequence::HelpContents);
     m_helpMenu->addSeparator();
-    m_about = m_helpMenu->addAction(QStringLiteral("&O programu"), this, ui::guard([this] { showAbout(); }));
+    m_about = m_helpMenu->addAction(tr("&O programu"), this, ui::guard([this] { showAbout(); }));
     m_about->setObjectName(QStringLiteral("aboutAction"));
     m_about->setMenuRole(QAction::AboutRole);
-    m_aboutQt = m_helpMenu->addAction(QStringLiteral("O &Qt-u"), this, [] { QApplication::aboutQt(); });
+    m_aboutQt = m_helpMenu->addAction(tr("O &Qt-u"), this, [] { QApplication::aboutQt(); });
     m_aboutQt->setObjectName(QStringLiteral("aboutQtAction"));
     m_aboutQt->setMenuRole(QAction::AboutQtRole);
 
-    m_toolBar = addToolBar(QStringLiteral("Konzola"));
+    m_toolBar = addToolBar(tr("Konzola"));
     m_toolBar->setObjectName(QStringLiteral("consoleToolBar"));
     m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -234,12 +234,12 @@ void MainWindow::setLoggedIn(bool loggedIn)
 void MainWindow::updateEmptyViewer()
 {
     if (!m_loggedIn) {
-        m_emptyViewer->setText(QStringLiteral("Niste prijavljeni. Prijavite se komandom „Prijava“ "
+        m_emptyViewer->setText(tr("Niste prijavljeni. Prijavite se komandom „Prijava“ "
                                               "u meniju „Konzola“."));
         m_emptyViewer->setVisible(true);
         return;
     }
-    m_emptyViewer->setText(QStringLiteral("Nema učitanih modula."));
+    m_emptyViewer->setText(tr("Nema učitanih modula."));
     const LoadedModule *current = module(m_current);
     m_emptyViewer->setVisible(current ? !current->viewer : m_loader->modules().empty());
 }
@@ -357,7 +357,7 @@ void MainWindow::printActiveGrid()
 void MainWindow::showAbout()
 {
     ui::dialogs().message(ui::MessageKind::Information,
-                          QStringLiteral("Spa centar (%1)\nVerzija %2\n\n"
+                          tr("Spa centar (%1)\nVerzija %2\n\n"
                                          "Radni nalozi, procenti zarade zaposlenih i salda partnera "
                                          "spa centra.")
                               .arg(programName(), programVersion()));
@@ -368,13 +368,13 @@ void MainWindow::openUserGuide()
     const QString guide = userGuidePath();
     if (guide.isEmpty()) {
         ui::dialogs().message(ui::MessageKind::Warning,
-                              QStringLiteral("Uputstvo nije instalirano (traži se u "
+                              tr("Uputstvo nije instalirano (traži se u "
                                              "share/doc/spa-console/guide.html ili guide.md)."));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
         ui::dialogs().message(ui::MessageKind::Warning,
-                              QStringLiteral("Uputstvo %1 nije moguće otvoriti.").arg(guide));
+                              tr("Uputstvo %1 nije moguće otvoriti.").arg(guide));
 }
 
 void MainWindow::updateCommands()

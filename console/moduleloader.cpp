@@ -51,7 +51,7 @@ bool ModuleLoader::loadModule(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.isFile())
-        return refuse(QStringLiteral("Modul %1 ne postoji.").arg(path));
+        return refuse(QCoreApplication::translate("ModuleLoader", "Modul %1 ne postoji.").arg(path));
     const QString canonical = info.canonicalFilePath();
     for (const auto &module : m_modules) {
         if (module->path == canonical)
@@ -63,20 +63,20 @@ bool ModuleLoader::loadModule(const QString &path)
     module->library = std::make_unique<QLibrary>(canonical);
     QLibrary &library = *module->library;
     if (!library.load())
-        return refuse(QStringLiteral("Datoteka %1 se ne može učitati kao modul: %2")
+        return refuse(QCoreApplication::translate("ModuleLoader", "Datoteka %1 se ne može učitati kao modul: %2")
                           .arg(path, library.errorString()));
 
     const auto version = reinterpret_cast<host::plugin::VersionFunction>(
         library.resolve(host::plugin::kVersionSymbol));
     if (!version) {
         library.unload();
-        return refuse(QStringLiteral("Datoteka %1 nije modul konzole: nema funkciju %2.")
+        return refuse(QCoreApplication::translate("ModuleLoader", "Datoteka %1 nije modul konzole: nema funkciju %2.")
                           .arg(path, QLatin1String(host::plugin::kVersionSymbol)));
     }
     const int moduleVersion = version();
     if (moduleVersion != SPA_HOST_INTERFACE_VERSION) {
         library.unload();
-        return refuse(QStringLiteral("Modul %1 je napravljen za verziju interfejsa %2, "
+        return refuse(QCoreApplication::translate("ModuleLoader", "Modul %1 je napravljen za verziju interfejsa %2, "
                                      "a konzola podržava verziju %3.")
                           .arg(path)
                           .arg(moduleVersion)
@@ -84,7 +84,7 @@ bool ModuleLoader::loadModule(const QString &path)
     }
     if (!library.resolve(host::plugin::kFactorySymbol)) {
         library.unload();
-        return refuse(QStringLiteral("Modul %1 nema ulaznu funkciju %2.")
+        return refuse(QCoreApplication::translate("ModuleLoader", "Modul %1 nema ulaznu funkciju %2.")
                           .arg(path, QLatin1String(host::plugin::kFactorySymbol)));
     }
 
@@ -141,7 +141,7 @@ bool ModuleLoader::startModule(LoadedModule &module)
         // The module is already refused; its shut-down failing changes nothing.
     }
     library.unload();
-    return refuse(QStringLiteral("Modul %1 nije pokrenut: %2").arg(path, failure));
+    return refuse(QCoreApplication::translate("ModuleLoader", "Modul %1 nije pokrenut: %2").arg(path, failure));
 }
 
 void ModuleLoader::release(LoadedModule &module)
@@ -163,7 +163,7 @@ void ModuleLoader::unloadAll()
                 module->shutdown();
         } catch (...) {
             std::fprintf(stderr, "spa-console: %s\n",
-                         QStringLiteral("Modul %1 nije uredno zaustavljen: %2")
+                         QCoreApplication::translate("ModuleLoader", "Modul %1 nije uredno zaustavljen: %2")
                              .arg(module->path, errorText(std::current_exception()))
                              .toLocal8Bit()
                              .constData());

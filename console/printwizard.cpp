@@ -3,6 +3,7 @@
 #include "platform/ui/backgroundload.h"
 #include "platform/ui/dbgrid.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -206,10 +207,10 @@ void addSavePdfAction(QPrintPreviewDialog &preview, const PrintRequest &request,
     QToolBar *bar = preview.findChild<QToolBar *>();
     if (!bar)
         return;
-    QAction *save = bar->addAction(QStringLiteral("Sačuvaj PDF"));
+    QAction *save = bar->addAction(QCoreApplication::translate("PrintWizard", "Sačuvaj PDF"));
     QObject::connect(save, &QAction::triggered, &preview, [&preview, request, table] {
         const QString start = QDir(pdfStartFolder()).filePath(request.title + QStringLiteral(".pdf"));
-        const QString file = QFileDialog::getSaveFileName(&preview, QStringLiteral("Sačuvaj PDF"), start,
+        const QString file = QFileDialog::getSaveFileName(&preview, QCoreApplication::translate("PrintWizard", "Sačuvaj PDF"), start,
                                                           QStringLiteral("PDF (*.pdf)"));
         if (file.isEmpty())
             return;
@@ -292,7 +293,7 @@ int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable
 {
     QPainter painter;
     if (!painter.begin(&printer))
-        throw std::runtime_error(QStringLiteral("Štampa nije moguća: %1")
+        throw std::runtime_error(QCoreApplication::translate("PrintWizard", "Štampa nije moguća: %1")
                                      .arg(printer.outputFileName())
                                      .toStdString());
     const PageLayout layout(printer);
@@ -336,7 +337,7 @@ int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable
 
         painter.drawText(QRectF(0, layout.height - layout.footerHeight, layout.width, layout.footerHeight),
                          Qt::AlignHCenter | Qt::AlignBottom,
-                         QStringLiteral("Strana %1 od %2").arg(page + 1).arg(pages));
+                         QCoreApplication::translate("PrintWizard", "Strana %1 od %2").arg(page + 1).arg(pages));
     }
     painter.end();
     return pages;
@@ -392,7 +393,7 @@ void PrintWizard::print(const ui::DBGrid &grid, const QString &params) const
     pace.reset();
 
     QPrintPreviewDialog preview(&printer, window);
-    preview.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Štampa") : request.title);
+    preview.setWindowTitle(request.title.isEmpty() ? QCoreApplication::translate("PrintWizard", "Štampa") : request.title);
     // The preview's pages are drawn before it first shows: stopping then
     // closes it; stopping a later drawing (a new page set-up, the print job)
     // keeps the pages drawn so far, or aborts the job.

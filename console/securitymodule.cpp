@@ -7,6 +7,7 @@
 #include "platform/db/privateserver.h"
 #include "platform/ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 
 #include <pwd.h>
@@ -100,8 +101,8 @@ bool SecurityModule::tryConnect(const QString &password)
     } catch (const db::DatabaseError &error) {
         m_connection->close();
         const QString text = isWrongLogin(error)
-                                 ? QStringLiteral("Pogrešno korisničko ime ili lozinka.")
-                                 : QStringLiteral("Povezivanje sa serverom nije uspelo: %1").arg(error.text());
+                                 ? QCoreApplication::translate("SecurityModule", "Pogrešno korisničko ime ili lozinka.")
+                                 : QCoreApplication::translate("SecurityModule", "Povezivanje sa serverom nije uspelo: %1").arg(error.text());
         ui::dialogs().message(ui::MessageKind::Error, text, ui::Buttons::Ok);
         return false;
     }

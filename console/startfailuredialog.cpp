@@ -3,6 +3,7 @@
 #include "platform/db/errors.h"
 #include "platform/db/privateserver.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -25,19 +26,19 @@ QString advice(Cause cause, const QString &dataDir)
 {
     switch (cause) {
     case Cause::Files:
-        return QStringLiteral("Fascikla servera ne može da se napravi ili koristi (fascikla s podacima: %1). "
+        return QCoreApplication::translate("StartFailure", "Fascikla servera ne može da se napravi ili koristi (fascikla s podacima: %1). "
                               "Proverite putanju i prava pristupa, ili pokrenite konzolu s opcijom --datadir "
                               "i drugom fasciklom.")
             .arg(dataDir);
     case Cause::Programs:
-        return QStringLiteral("Programi MariaDB servera (mariadbd, mariadb-install-db, mariadb-admin) nisu "
+        return QCoreApplication::translate("StartFailure", "Programi MariaDB servera (mariadbd, mariadb-install-db, mariadb-admin) nisu "
                               "pronađeni. Instalirajte paket mariadb-server, ili u promenljivoj "
                               "SPA_MARIADB_BINDIR navedite fasciklu u kojoj se nalaze.");
     case Cause::Server:
         break;
     }
     const QString log = db::PrivateServer(dataDir, QString()).errorLogPath();
-    return QStringLiteral("Server je prijavio grešku (fascikla s podacima: %1). Poslednji redovi njegovog "
+    return QCoreApplication::translate("StartFailure", "Server je prijavio grešku (fascikla s podacima: %1). Poslednji redovi njegovog "
                           "dnevnika grešaka (%2) su u detaljima; otklonite uzrok koji navode.")
         .arg(dataDir, log);
 }
@@ -58,10 +59,10 @@ StartFailure describeStartFailure(std::exception_ptr error, const QString &dataD
     } catch (const std::exception &e) {
         details = QString::fromUtf8(e.what());
     } catch (...) {
-        details = QStringLiteral("Nepoznata greška.");
+        details = QCoreApplication::translate("StartFailure", "Nepoznata greška.");
     }
-    const QString text = QStringLiteral("Lokalni server baze podataka nije pokrenut. ") + advice(cause, dataDir)
-                         + QStringLiteral("\n\nKada otklonite uzrok, izaberite „Pokušaj ponovo“; "
+    const QString text = QCoreApplication::translate("StartFailure", "Lokalni server baze podataka nije pokrenut. ") + advice(cause, dataDir)
+                         + QCoreApplication::translate("StartFailure", "\n\nKada otklonite uzrok, izaberite „Pokušaj ponovo“; "
                                           "„Izađi“ zatvara konzolu.");
     return {text, details};
 }
@@ -70,10 +71,10 @@ StartFailureDialog::StartFailureDialog(const StartFailure &failure, QWidget *par
     : QDialog(parent)
     , m_text(new QLabel(failure.text, this))
     , m_details(new QPlainTextEdit(failure.details, this))
-    , m_retry(new QPushButton(QStringLiteral("Pokušaj ponovo"), this))
-    , m_quit(new QPushButton(QStringLiteral("Izađi"), this))
+    , m_retry(new QPushButton(tr("&Pokušaj ponovo"), this))
+    , m_quit(new QPushButton(tr("&Izađi"), this))
 {
-    setWindowTitle(QStringLiteral("Lokalni server baze podataka"));
+    setWindowTitle(tr("Lokalni server baze podataka"));
     setObjectName(QStringLiteral("startFailureDialog"));
 
     auto *icon = new QLabel(this);
@@ -104,7 +105,7 @@ StartFailureDialog::StartFailureDialog(const StartFailure &failure, QWidget *par
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(new QLabel(QStringLiteral("Detalji:"), this));
+    layout->addWidget(new QLabel(tr("Detalji:"), this));
     layout->addWidget(m_details, 1);
     layout->addWidget(buttons);
     resize(640, 360);

@@ -105,7 +105,7 @@ ChooserDialog::ChooserDialog(const QString &caption, std::vector<ChooserColumn> 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("filterEdit"));
     m_filter->setClearButtonEnabled(true);
-    auto *filterLabel = new QLabel(QStringLiteral("&Traži:"), this);
+    auto *filterLabel = new QLabel(tr("&Traži:"), this);
     filterLabel->setBuddy(m_filter);
 
     m_view = new QTableView(this);
@@ -126,8 +126,8 @@ ChooserDialog::ChooserDialog(const QString &caption, std::vector<ChooserColumn> 
                                                    : QHeaderView::ResizeToContents);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("U redu"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Otkaži"), QDialogButtonBox::RejectRole);
+    QPushButton *ok = buttons->addButton(tr("&U redu"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("&Otkaži"), QDialogButtonBox::RejectRole);
     // Enter is handled by the event filter; no button takes it by default.
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &ChooserDialog::pick);

@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QLocale>
 
@@ -232,8 +233,8 @@ bool PartnerModule::SelectPartner(host::TPartnerDesc &partner)
     for (const db::Record &r : result.rows)
         rows.push_back({r.text(1), r.text(2)});
     const std::vector<int> chosen =
-        choose(*m_context, QStringLiteral("Izaberite partnera"),
-               {{QStringLiteral("Naziv"), true, true}, {QStringLiteral("Mesto"), false}},
+        choose(*m_context, QCoreApplication::translate("SiblingModules", "Izaberite partnera"),
+               {{QCoreApplication::translate("SiblingModules", "Naziv"), true, true}, {QCoreApplication::translate("SiblingModules", "Mesto"), false}},
                std::move(rows), false);
     if (chosen.empty())
         return false;
@@ -253,15 +254,14 @@ EmployeeModule::EmployeeModule(std::shared_ptr<SiblingContext> context)
 
 bool EmployeeModule::SelectEmployee(host::TEmployeeDesc &employee)
 {
-    const db::RowSet result = connectionOf(*m_context).query(QStringLiteral(
-        "SELECT employeeid, firstname, lastname FROM employee "
+    const db::RowSet result = connectionOf(*m_context).query(QStringLiteral("SELECT employeeid, firstname, lastname FROM employee "
         "ORDER BY lastname, firstname, employeeid"));
     std::vector<QStringList> rows;
     for (const db::Record &r : result.rows)
         rows.push_back({r.text(2), r.text(1)});
     const std::vector<int> chosen =
-        choose(*m_context, QStringLiteral("Izaberite zaposlenog"),
-               {{QStringLiteral("Prezime"), true}, {QStringLiteral("Ime"), true, true}},
+        choose(*m_context, QCoreApplication::translate("SiblingModules", "Izaberite zaposlenog"),
+               {{QCoreApplication::translate("SiblingModules", "Prezime"), true}, {QCoreApplication::translate("SiblingModules", "Ime"), true, true}},
                std::move(rows), false);
     if (chosen.empty())
         return false;
@@ -312,9 +312,9 @@ bool ProductModule::chooseProducts(const QString &caption, bool multi,
         rows.push_back({p.Code, p.Name, priceText(p.Price)});
     const std::vector<int> picked =
         choose(*m_context, caption,
-               {{QStringLiteral("Šifra"), true},
-                {QStringLiteral("Naziv"), true, true},
-                {QStringLiteral("Cena"), false, false, RightAligned}},
+               {{QCoreApplication::translate("SiblingModules", "Šifra"), true},
+                {QCoreApplication::translate("SiblingModules", "Naziv"), true, true},
+                {QCoreApplication::translate("SiblingModules", "Cena"), false, false, RightAligned}},
                std::move(rows), multi);
     if (picked.empty())
         return false;
@@ -327,7 +327,7 @@ bool ProductModule::chooseProducts(const QString &caption, bool multi,
 bool ProductModule::SelectProduct(host::TProductDesc &product)
 {
     host::TProductDescArr chosen;
-    if (!chooseProducts(QStringLiteral("Izaberite proizvod"), false, chosen))
+    if (!chooseProducts(QCoreApplication::translate("SiblingModules", "Izaberite proizvod"), false, chosen))
         return false;
     product = chosen.front();
     return true;
@@ -335,7 +335,7 @@ bool ProductModule::SelectProduct(host::TProductDesc &product)
 
 bool ProductModule::SelectProducts(host::TProductDescArr &products)
 {
-    return chooseProducts(QStringLiteral("Izaberite proizvode"), true, products);
+    return chooseProducts(QCoreApplication::translate("SiblingModules", "Izaberite proizvode"), true, products);
 }
 
 bool ProductModule::SelectCategories(QString &names, host::TIntArray &ids, bool multi)
@@ -346,8 +346,8 @@ bool ProductModule::SelectCategories(QString &names, host::TIntArray &ids, bool 
     for (const db::Record &r : result.rows)
         rows.push_back({r.text(1)});
     const std::vector<int> chosen =
-        choose(*m_context, QStringLiteral("Izaberite kategorije"),
-               {{QStringLiteral("Naziv"), true, true}}, std::move(rows), multi);
+        choose(*m_context, QCoreApplication::translate("SiblingModules", "Izaberite kategorije"),
+               {{QCoreApplication::translate("SiblingModules", "Naziv"), true, true}}, std::move(rows), multi);
     if (chosen.empty())
         return false;
     QStringList chosenNames;

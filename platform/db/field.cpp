@@ -1,5 +1,6 @@
 #include "dataset_p.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -315,7 +316,7 @@ namespace {
 
 [[noreturn]] void conversionFailed(const Field &field, const QString &text)
 {
-    throw ConversionError(QStringLiteral("Vrednost '%1' nije ispravna za polje '%2'.")
+    throw ConversionError(QCoreApplication::translate("DbField", "Vrednost '%1' nije ispravna za polje '%2'.")
                               .arg(text, field.displayLabel()));
 }
 
@@ -325,13 +326,13 @@ QString rangeError(const Field &field)
     const auto shown = [&locale](double v) {
         return v == std::trunc(v) ? locale.toString(v, 'f', 0) : locale.toString(v, 'f', 2);
     };
-    return QStringLiteral("Vrednost polja '%1' mora biti između %2 i %3.")
+    return QCoreApplication::translate("DbField", "Vrednost polja '%1' mora biti između %2 i %3.")
         .arg(field.displayLabel(), shown(field.minimum()), shown(field.maximum()));
 }
 
 QString lengthError(const Field &field)
 {
-    return QStringLiteral("Polje '%1' može imati najviše %2 znakova.").arg(field.displayLabel()).arg(field.size());
+    return QCoreApplication::translate("DbField", "Polje '%1' može imati najviše %2 znakova.").arg(field.displayLabel()).arg(field.size());
 }
 
 bool outOfRange(const Field &field, double v)

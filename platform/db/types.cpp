@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimeZone>
 
@@ -394,10 +395,11 @@ QDateTime dateTimeFromText(const QString &text)
     return QDateTime::fromString(s, Qt::ISODateWithMs);
 }
 
+// `target` names the type (a QT_TRANSLATE_NOOP text of the "DbTypes" context).
 [[noreturn]] void cannotConvert(const QVariant &v, const char *target)
 {
-    throw ConversionError(QStringLiteral("'%1' is not a valid %2")
-                              .arg(v.toString(), QLatin1String(target)));
+    throw ConversionError(QCoreApplication::translate("DbTypes", "Vrednost '%1' nije ispravan podatak tipa „%2“.")
+                              .arg(v.toString(), QCoreApplication::translate("DbTypes", target)));
 }
 
 bool isNullValue(const QVariant &v)
@@ -431,7 +433,7 @@ void Record::setValue(int column, FieldType type, const QVariant &v)
             ? v.toString().trimmed().toLongLong(&ok)
             : v.toLongLong(&ok);
         if (!ok)
-            cannotConvert(v, "integer");
+            cannotConvert(v, QT_TRANSLATE_NOOP("DbTypes", "ceo broj"));
         setInt64(column, n);
         return;
     }
@@ -440,7 +442,7 @@ void Record::setValue(int column, FieldType type, const QVariant &v)
             ? v.toString().trimmed().toDouble(&ok)
             : v.toDouble(&ok);
         if (!ok)
-            cannotConvert(v, "number");
+            cannotConvert(v, QT_TRANSLATE_NOOP("DbTypes", "broj"));
         setDouble(column, d);
         return;
     }
@@ -461,7 +463,7 @@ void Record::setValue(int column, FieldType type, const QVariant &v)
             break;
         }
         if (!dt.isValid())
-            cannotConvert(v, "date and time");
+            cannotConvert(v, QT_TRANSLATE_NOOP("DbTypes", "datum i vreme"));
         setPackedDateTime(column, packDateTime(dt));
         return;
     }
@@ -473,7 +475,7 @@ void Record::setValue(int column, FieldType type, const QVariant &v)
             return;
         }
         if (!v.canConvert<QString>())
-            cannotConvert(v, "text");
+            cannotConvert(v, QT_TRANSLATE_NOOP("DbTypes", "tekst"));
         setText(column, v.toString());
         return;
     }

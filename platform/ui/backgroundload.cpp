@@ -2,6 +2,7 @@
 
 #include "busycursor.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -111,15 +112,16 @@ QDialog *makeStopWindow(QWidget *owner, const std::function<void()> &stop, bool 
 {
     auto *window = new QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     window->setObjectName(QStringLiteral("BackgroundLoadStop"));
-    window->setWindowTitle(stoppable ? QStringLiteral("Učitavanje") : QStringLiteral("Upisivanje"));
+    window->setWindowTitle(stoppable ? QCoreApplication::translate("BackgroundLoad", "Učitavanje")
+                                     : QCoreApplication::translate("BackgroundLoad", "Upisivanje"));
     window->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    auto *label = new QLabel(stoppable ? QStringLiteral("Učitavanje podataka, sačekajte…")
-                                       : QStringLiteral("Upisivanje podataka, sačekajte…"),
+    auto *label = new QLabel(stoppable ? QCoreApplication::translate("BackgroundLoad", "Učitavanje podataka, sačekajte…")
+                                       : QCoreApplication::translate("BackgroundLoad", "Upisivanje podataka, sačekajte…"),
                              window);
     auto *layout = new QVBoxLayout(window);
     layout->addWidget(label);
     if (stoppable) {
-        auto *button = new QPushButton(QStringLiteral("Prekini"), window);
+        auto *button = new QPushButton(QCoreApplication::translate("BackgroundLoad", "&Prekini"), window);
         button->setObjectName(QStringLiteral("StopButton"));
         QObject::connect(button, &QPushButton::clicked, window, [stop] { stop(); });
         auto *buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 
 #include "platform/db/dataset.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,21 +71,21 @@ QString navigatorHint(DBNavigator::Button which)
 {
     switch (which) {
     case DBNavigator::First:
-        return QStringLiteral("Prvi zapis");
+        return QCoreApplication::translate("DBNavigator", "Prvi zapis");
     case DBNavigator::Prior:
-        return QStringLiteral("Prethodni zapis");
+        return QCoreApplication::translate("DBNavigator", "Prethodni zapis");
     case DBNavigator::Next:
-        return QStringLiteral("Sledeći zapis");
+        return QCoreApplication::translate("DBNavigator", "Sledeći zapis");
     case DBNavigator::Last:
-        return QStringLiteral("Poslednji zapis");
+        return QCoreApplication::translate("DBNavigator", "Poslednji zapis");
     case DBNavigator::Insert:
-        return QStringLiteral("Dodaj zapis");
+        return QCoreApplication::translate("DBNavigator", "Dodaj zapis");
     case DBNavigator::Delete:
-        return QStringLiteral("Izbriši zapis");
+        return QCoreApplication::translate("DBNavigator", "Izbriši zapis");
     case DBNavigator::Post:
-        return QStringLiteral("Potvrdi izmene");
+        return QCoreApplication::translate("DBNavigator", "Potvrdi izmene");
     case DBNavigator::Cancel:
-        return QStringLiteral("Poništi izmene");
+        return QCoreApplication::translate("DBNavigator", "Poništi izmene");
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "errortexts.h"
 #include "platform/db/errors.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
@@ -20,13 +21,13 @@ QString titleFor(MessageKind kind)
 {
     switch (kind) {
     case MessageKind::Error:
-        return QStringLiteral("Greška");
+        return QCoreApplication::translate("Dialogs", "Greška");
     case MessageKind::Warning:
-        return QStringLiteral("Upozorenje");
+        return QCoreApplication::translate("Dialogs", "Upozorenje");
     case MessageKind::Information:
-        return QStringLiteral("Obaveštenje");
+        return QCoreApplication::translate("Dialogs", "Obaveštenje");
     case MessageKind::Confirmation:
-        return QStringLiteral("Potvrda");
+        return QCoreApplication::translate("Dialogs", "Potvrda");
     }
     return {};
 }
@@ -49,8 +50,8 @@ QMessageBox::Icon iconFor(MessageKind kind)
 QDialogButtonBox *okCancelBox(QDialog *dialog)
 {
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("U redu"));
-    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Otkaži"));
+    box->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("Dialogs", "&U redu"));
+    box->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("Dialogs", "&Otkaži"));
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return box;
@@ -75,20 +76,20 @@ public:
         QList<Choice> choices;
         switch (buttons) {
         case Buttons::Ok:
-            choices = {{Button::Ok, QStringLiteral("U redu"), QMessageBox::AcceptRole}};
+            choices = {{Button::Ok, QCoreApplication::translate("Dialogs", "&U redu"), QMessageBox::AcceptRole}};
             break;
         case Buttons::OkCancel:
-            choices = {{Button::Ok, QStringLiteral("U redu"), QMessageBox::AcceptRole},
-                       {Button::Cancel, QStringLiteral("Otkaži"), QMessageBox::RejectRole}};
+            choices = {{Button::Ok, QCoreApplication::translate("Dialogs", "&U redu"), QMessageBox::AcceptRole},
+                       {Button::Cancel, QCoreApplication::translate("Dialogs", "&Otkaži"), QMessageBox::RejectRole}};
             break;
         case Buttons::YesNo:
-            choices = {{Button::Yes, QStringLiteral("Da"), QMessageBox::YesRole},
-                       {Button::No, QStringLiteral("Ne"), QMessageBox::NoRole}};
+            choices = {{Button::Yes, QCoreApplication::translate("Dialogs", "&Da"), QMessageBox::YesRole},
+                       {Button::No, QCoreApplication::translate("Dialogs", "&Ne"), QMessageBox::NoRole}};
             break;
         case Buttons::YesNoCancel:
-            choices = {{Button::Yes, QStringLiteral("Da"), QMessageBox::YesRole},
-                       {Button::No, QStringLiteral("Ne"), QMessageBox::NoRole},
-                       {Button::Cancel, QStringLiteral("Otkaži"), QMessageBox::RejectRole}};
+            choices = {{Button::Yes, QCoreApplication::translate("Dialogs", "&Da"), QMessageBox::YesRole},
+                       {Button::No, QCoreApplication::translate("Dialogs", "&Ne"), QMessageBox::NoRole},
+                       {Button::Cancel, QCoreApplication::translate("Dialogs", "&Otkaži"), QMessageBox::RejectRole}};
             break;
         }
         QList<QPushButton *> pushButtons;
@@ -108,8 +109,8 @@ public:
         dialog.setWindowTitle(caption);
         dialog.setLabelText(prompt);
         dialog.setTextValue(value);
-        dialog.setOkButtonText(QStringLiteral("U redu"));
-        dialog.setCancelButtonText(QStringLiteral("Otkaži"));
+        dialog.setOkButtonText(QCoreApplication::translate("Dialogs", "&U redu"));
+        dialog.setCancelButtonText(QCoreApplication::translate("Dialogs", "&Otkaži"));
         if (dialog.exec() != QDialog::Accepted)
             return false;
         value = dialog.textValue();
@@ -119,7 +120,7 @@ public:
     bool chooseDate(QDate &date) override
     {
         QDialog dialog(QApplication::activeWindow());
-        dialog.setWindowTitle(QStringLiteral("Izaberite datum"));
+        dialog.setWindowTitle(QCoreApplication::translate("Dialogs", "Izaberite datum"));
         auto *layout = new QVBoxLayout(&dialog);
         auto *calendar = new QCalendarWidget(&dialog);
         calendar->setSelectedDate(date.isValid() ? date : QDate::currentDate());
@@ -136,7 +137,7 @@ public:
     {
         const QDateTime start = dateTime.isValid() ? dateTime : QDateTime::currentDateTime();
         QDialog dialog(QApplication::activeWindow());
-        dialog.setWindowTitle(QStringLiteral("Izaberite datum i vreme"));
+        dialog.setWindowTitle(QCoreApplication::translate("Dialogs", "Izaberite datum i vreme"));
         auto *layout = new QVBoxLayout(&dialog);
         auto *calendar = new QCalendarWidget(&dialog);
         calendar->setSelectedDate(start.date());

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "errortexts.h"
 
 #include "platform/db/errors.h"
@@ -8,49 +9,49 @@ QString databaseErrorSentence(const db::DatabaseError &error)
 {
     switch (error.number()) {
     case 1062: // ER_DUP_ENTRY
-        return QStringLiteral("Podatak nije sačuvan jer drugi zapis već ima istu vrednost, a ona mora biti "
+        return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer drugi zapis već ima istu vrednost, a ona mora biti "
                               "jedinstvena. Promenite vrednost i pokušajte ponovo.");
     case 1048: // ER_BAD_NULL_ERROR
-        return QStringLiteral("Podatak nije sačuvan jer jedno obavezno polje nije popunjeno. Popunite ga i "
+        return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer jedno obavezno polje nije popunjeno. Popunite ga i "
                               "pokušajte ponovo.");
     case 1406: // ER_DATA_TOO_LONG
-        return QStringLiteral("Podatak nije sačuvan jer je upisani tekst predugačak. Skratite ga i pokušajte "
+        return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer je upisani tekst predugačak. Skratite ga i pokušajte "
                               "ponovo.");
     case 1264: // ER_WARN_DATA_OUT_OF_RANGE
-        return QStringLiteral("Podatak nije sačuvan jer je upisani broj izvan dozvoljenog opsega. Ispravite ga i "
+        return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer je upisani broj izvan dozvoljenog opsega. Ispravite ga i "
                               "pokušajte ponovo.");
     case 1452: // ER_NO_REFERENCED_ROW_2
-        return QStringLiteral("Podatak nije sačuvan jer se poziva na zapis koji više ne postoji (možda ga je drugi "
+        return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer se poziva na zapis koji više ne postoji (možda ga je drugi "
                               "korisnik upravo obrisao). Osvežite pretragu i pokušajte ponovo.");
     case 1451: // ER_ROW_IS_REFERENCED_2
-        return QStringLiteral("Zapis nije obrisan jer ga koriste drugi podaci. Prvo obrišite ili izmenite njih.");
+        return QCoreApplication::translate("ErrorTexts", "Zapis nije obrisan jer ga koriste drugi podaci. Prvo obrišite ili izmenite njih.");
     case 1205: // ER_LOCK_WAIT_TIMEOUT
-        return QStringLiteral("Iste podatke upravo menja drugi korisnik, pa ništa nije sačuvano. Pokušajte ponovo za "
+        return QCoreApplication::translate("ErrorTexts", "Iste podatke upravo menja drugi korisnik, pa ništa nije sačuvano. Pokušajte ponovo za "
                               "nekoliko trenutaka.");
     case 1213: // ER_LOCK_DEADLOCK
-        return QStringLiteral("Izmena se sudarila sa izmenom drugog korisnika, pa ništa nije sačuvano. Pokušajte "
+        return QCoreApplication::translate("ErrorTexts", "Izmena se sudarila sa izmenom drugog korisnika, pa ništa nije sačuvano. Pokušajte "
                               "ponovo.");
     case 1044: // ER_DBACCESS_DENIED_ERROR
     case 1142: // ER_TABLEACCESS_DENIED_ERROR
     case 1143: // ER_COLUMNACCESS_DENIED_ERROR
-        return QStringLiteral("Vaš nalog nema pravo na ovu radnju u bazi podataka. Obratite se administratoru.");
+        return QCoreApplication::translate("ErrorTexts", "Vaš nalog nema pravo na ovu radnju u bazi podataka. Obratite se administratoru.");
     case 1045: // ER_ACCESS_DENIED_ERROR
-        return QStringLiteral("Prijava na server baze podataka nije uspela: korisničko ime ili lozinka nisu "
+        return QCoreApplication::translate("ErrorTexts", "Prijava na server baze podataka nije uspela: korisničko ime ili lozinka nisu "
                               "ispravni. Pokušajte ponovo.");
     case 2002: // CR_CONNECTION_ERROR
     case 2003: // CR_CONN_HOST_ERROR
     case 2005: // CR_UNKNOWN_HOST
-        return QStringLiteral("Veza sa serverom baze podataka ne može da se uspostavi. Proverite da li server radi "
+        return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka ne može da se uspostavi. Proverite da li server radi "
                               "i da li je mreža dostupna, pa pokušajte ponovo.");
     case 2006: // CR_SERVER_GONE_ERROR
     case 2013: // CR_SERVER_LOST
     case 2055: // CR_SERVER_LOST_EXTENDED
     case 1927: // ER_CONNECTION_KILLED
-        return QStringLiteral("Veza sa serverom baze podataka je prekinuta ili server ne odgovara, pa radnja nije "
+        return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka je prekinuta ili server ne odgovara, pa radnja nije "
                               "završena. Proverite mrežu i server, pa pokušajte ponovo; sledeći pokušaj ponovo "
                               "uspostavlja vezu.");
     default:
-        return QStringLiteral("Baza podataka nije izvršila radnju. Pokušajte ponovo; ako se greška ponovi, "
+        return QCoreApplication::translate("ErrorTexts", "Baza podataka nije izvršila radnju. Pokušajte ponovo; ako se greška ponovi, "
                               "obratite se administratoru i navedite detalje.");
     }
 }
@@ -62,7 +63,7 @@ std::optional<ErrorDescription> describeError(std::exception_ptr error)
     } catch (const db::SilentAbort &) {
         return std::nullopt;
     } catch (const db::DatabaseError &e) {
-        QString details = QStringLiteral("Greška %1").arg(e.number());
+        QString details = QCoreApplication::translate("ErrorTexts", "Greška %1").arg(e.number());
         if (!e.sqlState().isEmpty())
             details += QStringLiteral(" (%1)").arg(e.sqlState());
         details += QStringLiteral(": ") + e.text();
@@ -70,14 +71,14 @@ std::optional<ErrorDescription> describeError(std::exception_ptr error)
     } catch (const db::ConversionError &e) {
         return ErrorDescription{e.message(), {}};
     } catch (const db::UsageError &e) {
-        return ErrorDescription{QStringLiteral("Program je naišao na grešku i radnja nije završena. Pokušajte "
+        return ErrorDescription{QCoreApplication::translate("ErrorTexts", "Program je naišao na grešku i radnja nije završena. Pokušajte "
                                                "ponovo; ako se greška ponovi, obratite se podršci i navedite "
                                                "detalje."),
                                 e.message()};
     } catch (const std::exception &e) {
         return ErrorDescription{QString::fromUtf8(e.what()), {}};
     } catch (...) {
-        return ErrorDescription{QStringLiteral("Radnja nije završena zbog nepoznate greške."), {}};
+        return ErrorDescription{QCoreApplication::translate("ErrorTexts", "Radnja nije završena zbog nepoznate greške."), {}};
     }
 }
 

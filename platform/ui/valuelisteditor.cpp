@@ -2,6 +2,7 @@
 
 #include "keyhooks_p.h"
 
+#include <QCoreApplication>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +26,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     QList<ValueListRow> rows;
-    QString titles[2] = {QStringLiteral("Ključ"), QStringLiteral("Vrednost")};
+    QString titles[2] = {QCoreApplication::translate("ValueListEditor", "Ključ"), QCoreApplication::translate("ValueListEditor", "Vrednost")};
     std::function<void(int row)> onValueChanged;
 
     int rowCount(const QModelIndex &parent = {}) const override

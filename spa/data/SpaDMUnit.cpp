@@ -97,13 +97,13 @@ void TSpaDM::CreateDatasets()
     SpaDocumentZQ->setSql(SpaDocumentSql);
     SpaDocumentZQspadocumentid = declare(SpaDocumentZQ, "spadocumentid", FieldType::Int64, 0, false);
     SpaDocumentZQdocumentdatetime = declare(SpaDocumentZQ, "documentdatetime", FieldType::DateTime, 0, true,
-                                            QStringLiteral("Datum i vreme"));
-    SpaDocumentZQnumber = declare(SpaDocumentZQ, "number", FieldType::Text, 30, true, QStringLiteral("Broj"));
+                                            tr("Datum i vreme"));
+    SpaDocumentZQnumber = declare(SpaDocumentZQ, "number", FieldType::Text, 30, true, tr("Broj"));
     SpaDocumentZQpartnerid = declare(SpaDocumentZQ, "partnerid", FieldType::Int64, 0, false);
     SpaDocumentZQcomment = declare(SpaDocumentZQ, "comment", FieldType::Text, 255, false,
-                                   QStringLiteral("Komentar"));
+                                   tr("Komentar"));
     SpaDocumentZQpaymentvalue = declare(SpaDocumentZQ, "paymentvalue", FieldType::Double, 0, true,
-                                        QStringLiteral("Plaćanje"), QStringLiteral("0.00"));
+                                        tr("Plaćanje"), QStringLiteral("0.00"));
     SpaDocumentZQpaymentvalue->setRange(-MaxMoney, MaxMoney);
     SpaDocumentZQuserid = declare(SpaDocumentZQ, "userid", FieldType::Int64, 0, false);
     SpaDocumentZQPartner = declare(SpaDocumentZQ, "Partner", FieldType::Text, 100, false);
@@ -120,30 +120,30 @@ void TSpaDM::CreateDatasets()
     SpaDocumentItemZQspadocumentid = declare(SpaDocumentItemZQ, "spadocumentid", FieldType::Int64, 0, true);
     SpaDocumentItemZQproductid = declare(SpaDocumentItemZQ, "productid", FieldType::Int64, 0, true);
     SpaDocumentItemZQproductname = declare(SpaDocumentItemZQ, "productname", FieldType::Text, 100, true,
-                                           QStringLiteral("Proizvod"));
+                                           tr("Proizvod"));
     SpaDocumentItemZQrebate = declare(SpaDocumentItemZQ, "rebate", FieldType::Double, 0, true,
-                                      QStringLiteral("Rabat"), QStringLiteral("0.00"));
+                                      tr("Rabat"), QStringLiteral("0.00"));
     SpaDocumentItemZQrebatetype = declare(SpaDocumentItemZQ, "rebatetype", FieldType::Text, 1, true,
-                                          QStringLiteral("TR"));
+                                          tr("TR"));
     SpaDocumentItemZQquantity = declare(SpaDocumentItemZQ, "quantity", FieldType::Double, 0, true,
-                                        QStringLiteral("Količina"), QStringLiteral("0.###"));
+                                        tr("Količina"), QStringLiteral("0.###"));
     SpaDocumentItemZQprice = declare(SpaDocumentItemZQ, "price", FieldType::Double, 0, true,
-                                     QStringLiteral("Cena"), QStringLiteral("0.00"));
+                                     tr("Cena"), QStringLiteral("0.00"));
     SpaDocumentItemZQitemvalue = declare(SpaDocumentItemZQ, "itemvalue", FieldType::Double, 0, true,
-                                         QStringLiteral("Vrednost"), QStringLiteral("0.00"));
+                                         tr("Vrednost"), QStringLiteral("0.00"));
     SpaDocumentItemZQtaxid = declare(SpaDocumentItemZQ, "taxid", FieldType::Int64, 0, true);
     SpaDocumentItemZQtaxvalue = declare(SpaDocumentItemZQ, "taxvalue", FieldType::Double, 0, true,
-                                        QStringLiteral("Porez"), QStringLiteral("0.00"));
-    SpaDocumentItemZQsort = declare(SpaDocumentItemZQ, "sort", FieldType::Int32, 0, true, QStringLiteral("R.b."));
+                                        tr("Porez"), QStringLiteral("0.00"));
+    SpaDocumentItemZQsort = declare(SpaDocumentItemZQ, "sort", FieldType::Int32, 0, true, tr("R.b."));
     SpaDocumentItemZQemployeeid = declare(SpaDocumentItemZQ, "employeeid", FieldType::Int64, 0, true);
     SpaDocumentItemZQprofitpercent = declare(SpaDocumentItemZQ, "profitpercent", FieldType::Double, 0, true,
-                                             QStringLiteral("Procenat"), QStringLiteral("0.00"));
+                                             tr("Procenat"), QStringLiteral("0.00"));
     SpaDocumentItemZQItemTotal = declare(SpaDocumentItemZQ, "ItemTotal", FieldType::Double, 0, false,
-                                         QStringLiteral("Vred.+PDV"), QStringLiteral("0.00"));
+                                         tr("Vred.+PDV"), QStringLiteral("0.00"));
     SpaDocumentItemZQProductCode = declare(SpaDocumentItemZQ, "ProductCode", FieldType::Text, 20, false,
-                                           QStringLiteral("Kod"));
+                                           tr("Kod"));
     SpaDocumentItemZQEmployeeName = declare(SpaDocumentItemZQ, "EmployeeName", FieldType::Text, 51, false,
-                                            QStringLiteral("Zaposleni"));
+                                            tr("Zaposleni"));
     SpaDocumentItemZQrebate->setRange(-MaxMoney, MaxMoney);
     SpaDocumentItemZQquantity->setRange(-MaxQuantity, MaxQuantity);
     SpaDocumentItemZQprice->setRange(-MaxMoney, MaxMoney);
@@ -159,9 +159,9 @@ void TSpaDM::CreateDatasets()
     SpaEmployeeCategoryPrZQemployeeid = declare(SpaEmployeeCategoryPrZQ, "employeeid", FieldType::Int64, 0, true);
     SpaEmployeeCategoryPrZQcategoryprid = declare(SpaEmployeeCategoryPrZQ, "categoryprid", FieldType::Int64, 0, true);
     SpaEmployeeCategoryPrZQprofitpercent = declare(SpaEmployeeCategoryPrZQ, "profitpercent", FieldType::Double, 0,
-                                                   true, QStringLiteral("Procenat"), QStringLiteral("0.00"));
+                                                   true, tr("Procenat"), QStringLiteral("0.00"));
     SpaEmployeeCategoryPrZQCategoryPrName = declare(SpaEmployeeCategoryPrZQ, "CategoryPrName", FieldType::Text, 50,
-                                                    false, QStringLiteral("Kategorija proizvoda"));
+                                                    false, tr("Kategorija proizvoda"));
     SpaEmployeeCategoryPrZQprofitpercent->setRange(0, 100);
     SpaEmployeeCategoryPrDS = new db::DataSource(SpaEmployeeCategoryPrZQ, this);
 
@@ -171,9 +171,9 @@ void TSpaDM::CreateDatasets()
     SpaEmployeeProductZQemployeeid = declare(SpaEmployeeProductZQ, "employeeid", FieldType::Int64, 0, true);
     SpaEmployeeProductZQproductid = declare(SpaEmployeeProductZQ, "productid", FieldType::Int64, 0, true);
     SpaEmployeeProductZQprofitpercent = declare(SpaEmployeeProductZQ, "profitpercent", FieldType::Double, 0, true,
-                                                QStringLiteral("Procenat"), QStringLiteral("0.00"));
+                                                tr("Procenat"), QStringLiteral("0.00"));
     SpaEmployeeProductZQProductName = declare(SpaEmployeeProductZQ, "ProductName", FieldType::Text, 100, false,
-                                              QStringLiteral("Proizvod"));
+                                              tr("Proizvod"));
     SpaEmployeeProductZQprofitpercent->setRange(0, 100);
     SpaEmployeeProductDS = new db::DataSource(SpaEmployeeProductZQ, this);
 
@@ -188,11 +188,11 @@ void TSpaDM::CreateDatasets()
     SpaPartnerCDS->setObjectName(QStringLiteral("SpaPartnerCDS"));
     declare(SpaPartnerCDS, "partnerid", FieldType::Int32, 0, false);
     declare(SpaPartnerCDS, "Partner", FieldType::Text, 100, false);
-    declare(SpaPartnerCDS, "SumValueWithVAT", FieldType::Double, 0, false, QStringLiteral("Vred.+PDV"),
+    declare(SpaPartnerCDS, "SumValueWithVAT", FieldType::Double, 0, false, tr("Vred.+PDV"),
             QStringLiteral("0.00"));
-    declare(SpaPartnerCDS, "SumPaymentValue", FieldType::Double, 0, false, QStringLiteral("Plaćanje"),
+    declare(SpaPartnerCDS, "SumPaymentValue", FieldType::Double, 0, false, tr("Plaćanje"),
             QStringLiteral("0.00"));
-    declare(SpaPartnerCDS, "SumBalance", FieldType::Double, 0, false, QStringLiteral("Saldo"),
+    declare(SpaPartnerCDS, "SumBalance", FieldType::Double, 0, false, tr("Saldo"),
             QStringLiteral("0.00"));
     for (const char *f : {"Partner", "SumValueWithVAT", "SumPaymentValue", "SumBalance"})
         addIndexPair(SpaPartnerCDS, f);
@@ -211,14 +211,14 @@ void TSpaDM::CreateDatasets()
     SpaPartnerDetailCDS = new db::MemDataset(this);
     SpaPartnerDetailCDS->setObjectName(QStringLiteral("SpaPartnerDetailCDS"));
     declare(SpaPartnerDetailCDS, "spadocumentid", FieldType::Int32, 0, false);
-    declare(SpaPartnerDetailCDS, "number", FieldType::Text, 30, false, QStringLiteral("Broj"));
-    declare(SpaPartnerDetailCDS, "documentdatetime", FieldType::DateTime, 0, false, QStringLiteral("Datum i vreme"));
-    declare(SpaPartnerDetailCDS, "comment", FieldType::Text, 255, false, QStringLiteral("Komentar"));
-    declare(SpaPartnerDetailCDS, "SumValueWithVAT", FieldType::Double, 0, false, QStringLiteral("Vred.+PDV"),
+    declare(SpaPartnerDetailCDS, "number", FieldType::Text, 30, false, tr("Broj"));
+    declare(SpaPartnerDetailCDS, "documentdatetime", FieldType::DateTime, 0, false, tr("Datum i vreme"));
+    declare(SpaPartnerDetailCDS, "comment", FieldType::Text, 255, false, tr("Komentar"));
+    declare(SpaPartnerDetailCDS, "SumValueWithVAT", FieldType::Double, 0, false, tr("Vred.+PDV"),
             QStringLiteral("0.00"));
-    declare(SpaPartnerDetailCDS, "SumPaymentValue", FieldType::Double, 0, false, QStringLiteral("Plaćanje"),
+    declare(SpaPartnerDetailCDS, "SumPaymentValue", FieldType::Double, 0, false, tr("Plaćanje"),
             QStringLiteral("0.00"));
-    declare(SpaPartnerDetailCDS, "SumBalance", FieldType::Double, 0, false, QStringLiteral("Saldo"),
+    declare(SpaPartnerDetailCDS, "SumBalance", FieldType::Double, 0, false, tr("Saldo"),
             QStringLiteral("0.00"));
     for (const char *f : {"number", "documentdatetime", "comment", "SumValueWithVAT", "SumPaymentValue", "SumBalance"})
         addIndexPair(SpaPartnerDetailCDS, f);

@@ -64,7 +64,7 @@ TSpaDetailForm::TSpaDetailForm(QWidget *owner, OnClose onClose)
     : host::TCustomDetailForm(owner, onClose)
 {
     setObjectName(QStringLiteral("SpaDetailForm"));
-    setWindowTitle(QStringLiteral("Radni nalog"));
+    setWindowTitle(tr("Radni nalog"));
     CreateControls();
     CreateActions();
     SetFocusOrder();
@@ -144,11 +144,11 @@ void TSpaDetailForm::CreateHeader()
     PaymentDBE->setFont(bold);
     Button1 = button("Button1", QStringLiteral("<"), 402, 80);
 
-    NumberLabel = captionFor(QStringLiteral("Broj*"), NumberDBE, HeaderPanel);
-    DateTimeLabel = captionFor(QStringLiteral("Datum*"), DateTimeDBE, HeaderPanel);
-    PartnerLabel = captionFor(QStringLiteral("Partner"), PartnerDBE, HeaderPanel);
-    CommentLabel = captionFor(QStringLiteral("Komentar"), CommentDBE, HeaderPanel);
-    PaymentLabel = captionFor(QStringLiteral("Plaćanje"), PaymentDBE, HeaderPanel);
+    NumberLabel = captionFor(tr("Broj*"), NumberDBE, HeaderPanel);
+    DateTimeLabel = captionFor(tr("Datum*"), DateTimeDBE, HeaderPanel);
+    PartnerLabel = captionFor(tr("Partner"), PartnerDBE, HeaderPanel);
+    CommentLabel = captionFor(tr("Komentar"), CommentDBE, HeaderPanel);
+    PaymentLabel = captionFor(tr("Plaćanje"), PaymentDBE, HeaderPanel);
 }
 
 void TSpaDetailForm::CreateItems()
@@ -216,9 +216,9 @@ void TSpaDetailForm::CreateItems()
         const int index = StatusBar->addPanel(std::max(width, fit), right, ui::PanelStatusBar::Bevel::None);
         StatusBar->setPanelText(index, text);
     };
-    caption(QStringLiteral("Ukupno:"), 45);
+    caption(tr("Ukupno:"), 45);
     StatusBar->addPanel(100);
-    caption(QStringLiteral("Ukupno sa PDV:"), 80);
+    caption(tr("Ukupno sa PDV:"), 80);
     StatusBar->addPanel(100);
     StatusBar->addPanel(180);
     StatusBar->addPanel(50);
@@ -233,10 +233,10 @@ void TSpaDetailForm::CreateActions()
     PartnerAction->setOnExecute([this] { PartnerActionExecute(); });
     PaymentAction = ActionList->addAction(QStringLiteral("PaymentAction"), QStringLiteral("<"));
     PaymentAction->setOnExecute([this] { PaymentActionExecute(); });
-    AddItem = ActionList->addAction(QStringLiteral("AddItem"), QStringLiteral("Dodaj stavku"),
+    AddItem = ActionList->addAction(QStringLiteral("AddItem"), tr("Dodaj stavku"),
                                     QKeySequence(Qt::CTRL | Qt::Key_Insert));
     AddItem->setOnExecute([this] { AddItemExecute(); });
-    AddItemX = ActionList->addAction(QStringLiteral("AddItemX"), QStringLiteral("Dodaj stavku"),
+    AddItemX = ActionList->addAction(QStringLiteral("AddItemX"), tr("Dodaj stavku"),
                                      QKeySequence(Qt::CTRL | Qt::Key_Space));
     AddItemX->setOnExecute([this] { AddItemXExecute(); });
     AddItemBarcode = ActionList->addAction(QStringLiteral("AddItemBarcode"), QStringLiteral("AddItemBarcode"),

@@ -44,7 +44,7 @@ TSpaPartnerDetailForm::TSpaPartnerDetailForm(QWidget *owner, OnClose onClose)
     , m_wheelHook(std::make_unique<ui::WheelToArrowHook>())
 {
     setObjectName(QStringLiteral("SpaPartnerDetailForm"));
-    setWindowTitle(QStringLiteral("Partner"));
+    setWindowTitle(tr("Partner"));
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
     CreateControls();
     setFixedSize(544, 358);
@@ -56,7 +56,7 @@ TSpaPartnerDetailForm::~TSpaPartnerDetailForm() = default;
 void TSpaPartnerDetailForm::CreateControls()
 {
     ActionList = new ui::ActionList(this, this);
-    FindAction = ActionList->addAction(QStringLiteral("FindAction"), QStringLiteral("&Prikaži"));
+    FindAction = ActionList->addAction(QStringLiteral("FindAction"), tr("&Prikaži"));
     FindAction->setOnExecute([this] { FindActionExecute(); });
 
     auto dateField = [this](const QString &caption, const char *labelName, const char *editName,
@@ -70,9 +70,9 @@ void TSpaPartnerDetailForm::CreateControls()
         button = ui::plainButton(QStringLiteral("..."), QString::fromLatin1(buttonName), this);
         button->setFixedWidth(21);
     };
-    dateField(QStringLiteral("Od datuma"), "FromDateLabel", "FromDateEdit", "FromDateButton", FromDateLabel,
+    dateField(tr("Od datuma"), "FromDateLabel", "FromDateEdit", "FromDateButton", FromDateLabel,
               FromDateEdit, FromDateButton);
-    dateField(QStringLiteral("Do datuma"), "ToDateLabel", "ToDateEdit", "ToDateButton", ToDateLabel, ToDateEdit,
+    dateField(tr("Do datuma"), "ToDateLabel", "ToDateEdit", "ToDateButton", ToDateLabel, ToDateEdit,
               ToDateButton);
     connect(FromDateButton, &QPushButton::clicked, this, ui::guard([this] { FromDateButtonClick(); }));
     connect(ToDateButton, &QPushButton::clicked, this, ui::guard([this] { ToDateButtonClick(); }));
@@ -107,8 +107,8 @@ void TSpaPartnerDetailForm::CreateControls()
             ui::guard([this](int c) { SpaPartnerDetailDBGTitleClick(c); }));
 
     auto *bottom = new QHBoxLayout;
-    PrintButton = ui::plainButton(QStringLiteral("Š&tampaj"), QStringLiteral("PrintButton"), this);
-    CloseButton = ui::plainButton(QStringLiteral("&Zatvori"), QStringLiteral("CloseButton"), this);
+    PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
     bottom->addWidget(PrintButton);

@@ -53,7 +53,7 @@ TSpaPartnerForm::TSpaPartnerForm(QWidget *owner, OnClose onClose)
     , m_wheelHook(std::make_unique<ui::WheelToArrowHook>())
 {
     setObjectName(QStringLiteral("SpaPartnerForm"));
-    setWindowTitle(QStringLiteral("Partneri"));
+    setWindowTitle(tr("Partneri"));
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
     CreateControls();
     setFixedSize(444, 418);
@@ -65,7 +65,7 @@ TSpaPartnerForm::~TSpaPartnerForm() = default;
 void TSpaPartnerForm::CreateControls()
 {
     auto *top = new QHBoxLayout;
-    PartnerLabel = new QLabel(QStringLiteral("Partner"), this);
+    PartnerLabel = new QLabel(tr("Partner"), this);
     PartnerLabel->setObjectName(QStringLiteral("PartnerLabel"));
     PartnerEdit = new QLineEdit(this);
     PartnerEdit->setObjectName(QStringLiteral("PartnerEdit"));
@@ -90,8 +90,8 @@ void TSpaPartnerForm::CreateControls()
     connect(SpaPartnerDBG, &ui::DBGrid::dblClick, this, ui::guard([this] { SpaPartnerDBGDblClick(); }));
 
     auto *bottom = new QHBoxLayout;
-    PrintButton = ui::plainButton(QStringLiteral("Š&tampaj"), QStringLiteral("PrintButton"), this);
-    CloseButton = ui::plainButton(QStringLiteral("&Zatvori"), QStringLiteral("CloseButton"), this);
+    PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
     bottom->addWidget(PrintButton);

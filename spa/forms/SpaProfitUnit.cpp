@@ -103,7 +103,7 @@ TSpaProfitForm::TSpaProfitForm(QWidget *owner, OnClose onClose)
 {
     setObjectName(QStringLiteral("SpaProfitForm"));
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
-    setWindowTitle(QStringLiteral("Procenat profita"));
+    setWindowTitle(tr("Procenat profita"));
     setFont(windowFont());
     setFixedSize(ClientWidth, ClientHeight);
     CreateActions();
@@ -120,14 +120,14 @@ void TSpaProfitForm::CreateActions()
         action->setOnExecute([this, handler] { (this->*handler)(); });
         return action;
     };
-    AddCatPr = add("AddCatPr", QStringLiteral("Dodaj"), &TSpaProfitForm::AddCatPrExecute);
-    EditCatPr = add("EditCatPr", QStringLiteral("Uredi"), &TSpaProfitForm::EditCatPrExecute);
-    DeleteCatPr = add("DeleteCatPr", QStringLiteral("Izbriši"), &TSpaProfitForm::DeleteCatPrExecute);
-    AddProd = add("AddProd", QStringLiteral("Dodaj"), &TSpaProfitForm::AddProdExecute);
-    EditProd = add("EditProd", QStringLiteral("Uredi"), &TSpaProfitForm::EditProdExecute);
-    DeleteProd = add("DeleteProd", QStringLiteral("Izbriši"), &TSpaProfitForm::DeleteProdExecute);
-    PrintCatPr = add("PrintCatPr", QStringLiteral("Š&tampaj"), &TSpaProfitForm::PrintCatPrExecute);
-    PrintProd = add("PrintProd", QStringLiteral("Š&tampaj"), &TSpaProfitForm::PrintProdExecute);
+    AddCatPr = add("AddCatPr", tr("Dodaj"), &TSpaProfitForm::AddCatPrExecute);
+    EditCatPr = add("EditCatPr", tr("Uredi"), &TSpaProfitForm::EditCatPrExecute);
+    DeleteCatPr = add("DeleteCatPr", tr("Izbriši"), &TSpaProfitForm::DeleteCatPrExecute);
+    AddProd = add("AddProd", tr("Dodaj"), &TSpaProfitForm::AddProdExecute);
+    EditProd = add("EditProd", tr("Uredi"), &TSpaProfitForm::EditProdExecute);
+    DeleteProd = add("DeleteProd", tr("Izbriši"), &TSpaProfitForm::DeleteProdExecute);
+    PrintCatPr = add("PrintCatPr", tr("Š&tampaj"), &TSpaProfitForm::PrintCatPrExecute);
+    PrintProd = add("PrintProd", tr("Š&tampaj"), &TSpaProfitForm::PrintProdExecute);
 }
 
 void TSpaProfitForm::CreateControls()
@@ -146,7 +146,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
     TopPanel->setFixedHeight(TopHeight);
 
-    EmployeeLabel = new QLabel(QStringLiteral("Zaposleni"), TopPanel);
+    EmployeeLabel = new QLabel(tr("Zaposleni"), TopPanel);
     EmployeeLabel->setGeometry(8, 8, 160, 14);
     EmployeeEdit = new QLineEdit(TopPanel);
     EmployeeEdit->setObjectName(QStringLiteral("EmployeeEdit"));
@@ -178,7 +178,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
         x += ButtonWidth + 4;
     }
 
-    RecalculateGB = new QGroupBox(QStringLiteral("Preračunaj"), TopPanel);
+    RecalculateGB = new QGroupBox(tr("Preračunaj"), TopPanel);
     RecalculateGB->setObjectName(QStringLiteral("RecalculateGB"));
     RecalculateGB->setGeometry(LeftWidth + 4, 2, ClientWidth - LeftWidth - 12, buttonsTop - 6);
     auto dateRow = [this](const QString &label, int top, QLabel *&labelOut, QLineEdit *&edit, QPushButton *&button,
@@ -191,13 +191,13 @@ QWidget *TSpaProfitForm::CreateTopPanel()
         button = ui::plainButton(QStringLiteral("..."), buttonName, RecalculateGB);
         button->setGeometry(174, top, 23, 21);
     };
-    dateRow(QStringLiteral("Od datuma"), 18, StartDateLabel, StartDateE, StartDateB, QStringLiteral("StartDateE"),
+    dateRow(tr("Od datuma"), 18, StartDateLabel, StartDateE, StartDateB, QStringLiteral("StartDateE"),
             QStringLiteral("StartDateB"));
-    dateRow(QStringLiteral("Do datuma"), 44, EndDateLabel, EndDateE, EndDateB, QStringLiteral("EndDateE"),
+    dateRow(tr("Do datuma"), 44, EndDateLabel, EndDateE, EndDateB, QStringLiteral("EndDateE"),
             QStringLiteral("EndDateB"));
     connect(StartDateB, &QPushButton::clicked, this, ui::guard([this] { StartDateBClick(); }));
     connect(EndDateB, &QPushButton::clicked, this, ui::guard([this] { EndDateBClick(); }));
-    RecalculateButton = ui::plainButton(QStringLiteral("Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
+    RecalculateButton = ui::plainButton(tr("Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
     RecalculateButton->setGeometry(RecalculateGB->width() - 8 - 85, 30, 85, ButtonHeight);
     connect(RecalculateButton, &QPushButton::clicked, this, ui::guard([this] { RecalculateButtonClick(); }));
     return TopPanel;
@@ -231,7 +231,7 @@ QWidget *TSpaProfitForm::CreateBottomPanel()
     PrintCatPrButton->setGeometry(8, top, ButtonWidth, ButtonHeight);
     PrintProdButton = ui::actionButton(PrintProd, QStringLiteral("PrintProdButton"), BottomPanel);
     PrintProdButton->setGeometry(LeftWidth + 8, top, ButtonWidth, ButtonHeight);
-    CloseButton = ui::plainButton(QStringLiteral("&Zatvori"), QStringLiteral("CloseButton"), BottomPanel);
+    CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), BottomPanel);
     CloseButton->setGeometry(ClientWidth - 8 - ButtonWidth, top, ButtonWidth, ButtonHeight);
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
     return BottomPanel;

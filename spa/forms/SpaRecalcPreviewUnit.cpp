@@ -84,9 +84,9 @@ void TSpaRecalcPreviewForm::CreateControls()
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
     SummaryLabel->setWordWrap(true);
 
-    WriteButton = ui::plainButton(QStringLiteral("&Upiši"), QStringLiteral("WriteButton"), this);
-    PrintButton = ui::plainButton(QStringLiteral("Š&tampaj"), QStringLiteral("PrintButton"), this);
-    CancelButton = ui::plainButton(QStringLiteral("&Otkaži"), QStringLiteral("CancelButton"), this);
+    WriteButton = ui::plainButton(tr("&Upiši"), QStringLiteral("WriteButton"), this);
+    PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    CancelButton = ui::plainButton(tr("&Otkaži"), QStringLiteral("CancelButton"), this);
     connect(WriteButton, &QPushButton::clicked, this, ui::guard([this] { WriteButtonClick(); }));
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
     connect(CancelButton, &QPushButton::clicked, this, ui::guard([this] { CancelButtonClick(); }));

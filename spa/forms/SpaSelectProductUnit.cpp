@@ -101,7 +101,7 @@ TSpaSelectProductForm::TSpaSelectProductForm(QWidget *owner)
     , m_wheelHook(std::make_unique<ui::WheelToArrowHook>())
 {
     setObjectName(QStringLiteral("SpaSelectProductForm"));
-    setWindowTitle(QStringLiteral("Izaberite proizvod"));
+    setWindowTitle(tr("Izaberite proizvod"));
     setProperty("helpTopic", 16004);
     setFont(uiFont());
     resize(824, 220);
@@ -117,7 +117,7 @@ TSpaSelectProductForm::TSpaSelectProductForm(QWidget *owner)
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
     BottomPanel->setFixedHeight(29);
-    SearchLabel = new QLabel(QStringLiteral("Traži:"), BottomPanel);
+    SearchLabel = new QLabel(tr("Traži:"), BottomPanel);
     SearchNameEdit = new QLineEdit(BottomPanel);
     SearchNameEdit->setObjectName(QStringLiteral("SearchNameEdit"));
     SearchNameEdit->setFixedWidth(301);

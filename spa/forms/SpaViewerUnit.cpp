@@ -115,17 +115,17 @@ void TSpaViewerForm::CreateActions()
         action->setOnExecute([this, handler] { (this->*handler)(); });
         return action;
     };
-    CustomAdd = add("CustomAdd", QStringLiteral("Dodaj"), {QKeySequence(Qt::CTRL | Qt::Key_Insert)}, ImageAdd,
+    CustomAdd = add("CustomAdd", tr("Dodaj"), {QKeySequence(Qt::CTRL | Qt::Key_Insert)}, ImageAdd,
                     &TSpaViewerForm::CustomAddExecute);
     // Ctrl+Enter: the main Enter key, and the keypad's as well.
-    CustomEdit = add("CustomEdit", QStringLiteral("Uredi"),
+    CustomEdit = add("CustomEdit", tr("Uredi"),
                      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}, ImageEdit,
                      &TSpaViewerForm::CustomEditExecute);
-    CustomDelete = add("CustomDelete", QStringLiteral("Izbriši"), {QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+    CustomDelete = add("CustomDelete", tr("Izbriši"), {QKeySequence(Qt::CTRL | Qt::Key_Delete)},
                        ImageDelete, &TSpaViewerForm::CustomDeleteExecute);
-    SpaPartner = add("SpaPartner", QStringLiteral("Partneri"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, ImagePartners,
+    SpaPartner = add("SpaPartner", tr("Partneri"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, ImagePartners,
                      &TSpaViewerForm::SpaPartnerExecute);
-    SpaProfit = add("SpaProfit", QStringLiteral("Profit"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, ImageProfit,
+    SpaProfit = add("SpaProfit", tr("Profit"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, ImageProfit,
                     &TSpaViewerForm::SpaProfitExecute);
 }
 

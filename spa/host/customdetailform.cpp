@@ -19,13 +19,13 @@ TCustomDetailForm::TCustomDetailForm(QWidget *parent, OnClose onClose) : QDialog
     PageControl->setObjectName(QStringLiteral("PageControl"));
     GeneralTS = new QWidget(PageControl);
     GeneralTS->setObjectName(QStringLiteral("GeneralTS"));
-    PageControl->addTab(GeneralTS, QStringLiteral("Opšte"));
+    PageControl->addTab(GeneralTS, tr("Opšte"));
     layout->addWidget(PageControl, 1);
 
     ActionList = new ui::ActionList(this, this);
-    CustomOK = ActionList->addAction(QStringLiteral("CustomOK"), QStringLiteral("U redu"));
-    CustomApply = ActionList->addAction(QStringLiteral("CustomApply"), QStringLiteral("Primeni"));
-    CustomCancel = ActionList->addAction(QStringLiteral("CustomCancel"), QStringLiteral("Otkaži"));
+    CustomOK = ActionList->addAction(QStringLiteral("CustomOK"), tr("&U redu"));
+    CustomApply = ActionList->addAction(QStringLiteral("CustomApply"), tr("&Primeni"));
+    CustomCancel = ActionList->addAction(QStringLiteral("CustomCancel"), tr("&Otkaži"));
     CustomOK->setOnExecute([this] { CustomOKExecute(); });
     CustomApply->setOnExecute([this] { CustomApplyExecute(); });
     CustomApply->setOnUpdate([this](ui::Action &) { CustomApplyUpdate(); });

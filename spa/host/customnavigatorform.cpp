@@ -21,7 +21,7 @@ TCustomNavigatorForm::TCustomNavigatorForm(QWidget *parent) : QWidget(parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    FindButton = new QPushButton(QStringLiteral("Traži"), this);
+    FindButton = new QPushButton(tr("&Traži"), this);
     FindButton->setObjectName(QStringLiteral("FindButton"));
     FindButton->setAutoDefault(false);
     buttons->addWidget(FindButton);

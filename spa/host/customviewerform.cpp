@@ -37,7 +37,7 @@ TCustomViewerForm::TCustomViewerForm(QWidget *parent) : QWidget(parent)
 
     ActionList = new ui::ActionList(this, this);
     ColumnsVisibility = ActionList->addAction(QStringLiteral("ColumnsVisibility"),
-                                              QStringLiteral("Kolone..."), {},
+                                              tr("Kolone..."), {},
                                               ui::ImageList::standardIcon(0));
     ColumnsVisibility->setOnExecute([this] { ColumnsVisibilityExecute(); });
     ActionTB->addAction(ColumnsVisibility);
@@ -83,7 +83,7 @@ void TCustomViewerForm::ColumnsVisibilityExecute()
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("ColumnsVisibilityDialog"));
-    dialog.setWindowTitle(QStringLiteral("Kolone"));
+    dialog.setWindowTitle(tr("Kolone"));
     auto *layout = new QVBoxLayout(&dialog);
     QList<QCheckBox *> boxes;
     for (const ui::GridColumn &column : columns) {
@@ -94,8 +94,8 @@ void TCustomViewerForm::ColumnsVisibilityExecute()
         boxes.append(box);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("U redu"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Otkaži"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("&U redu"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("&Otkaži"));
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);

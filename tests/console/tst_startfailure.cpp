@@ -93,8 +93,8 @@ TEST_P(FailedStart, OneMessageAndTryingAgainAfterTheMendStarts)
         ASSERT_TRUE(failure);
         text = failure->text();
         details = failure->details();
-        EXPECT_EQ(failure->retryButton()->text(), "Pokušaj ponovo");
-        EXPECT_EQ(failure->quitButton()->text(), "Izađi");
+        EXPECT_EQ(failure->retryButton()->text(), "&Pokušaj ponovo");
+        EXPECT_EQ(failure->quitButton()->text(), "&Izađi");
         EXPECT_FALSE(QApplication::activeWindow() && qobject_cast<QMainWindow *>(QApplication::activeWindow()))
             << "no main window behind the message";
         c.mend(tmp.path());

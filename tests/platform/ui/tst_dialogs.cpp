@@ -111,10 +111,10 @@ TEST(DefaultDialogs, MessageBoxHasSerbianButtonsAndAnswers)
         ui::Button answer;
     };
     const Case cases[] = {
-        {ui::Buttons::YesNoCancel, {"Da", "Ne", "Otkaži"}, "Ne", ui::Button::No},
-        {ui::Buttons::YesNoCancel, {"Da", "Ne", "Otkaži"}, {}, ui::Button::Cancel},
-        {ui::Buttons::YesNo, {"Da", "Ne"}, "Da", ui::Button::Yes},
-        {ui::Buttons::Ok, {"U redu"}, {}, ui::Button::Ok},
+        {ui::Buttons::YesNoCancel, {"&Da", "&Ne", "&Otkaži"}, "&Ne", ui::Button::No},
+        {ui::Buttons::YesNoCancel, {"&Da", "&Ne", "&Otkaži"}, {}, ui::Button::Cancel},
+        {ui::Buttons::YesNo, {"&Da", "&Ne"}, "&Da", ui::Button::Yes},
+        {ui::Buttons::Ok, {"&U redu"}, {}, ui::Button::Ok},
     };
     for (const Case &c : cases) {
         QStringList seen;

@@ -98,9 +98,9 @@ TEST(TCustomDetailForm, FreesItselfOnCloseUnlessToldToKeep)
 TEST(TCustomDetailForm, ButtonsFollowTheirActions)
 {
     TProbeForm form;
-    EXPECT_EQ(form.OKButton->text(), QStringLiteral("U redu"));
-    EXPECT_EQ(form.ApplyButton->text(), QStringLiteral("Primeni"));
-    EXPECT_EQ(form.CancelButton->text(), QStringLiteral("Otkaži"));
+    EXPECT_EQ(form.OKButton->text(), QStringLiteral("&U redu"));
+    EXPECT_EQ(form.ApplyButton->text(), QStringLiteral("&Primeni"));
+    EXPECT_EQ(form.CancelButton->text(), QStringLiteral("&Otkaži"));
     form.CustomApply->setEnabled(false);
     EXPECT_FALSE(form.ApplyButton->isEnabled());
 }
@@ -124,7 +124,7 @@ TEST(TCustomNavigatorForm, EnterInTheGridAndTheButtonRunTheSearch)
 {
     std::unique_ptr<TProbeNavigatorForm> form(host::createForm<TProbeNavigatorForm>());
     EXPECT_EQ(form->searchProps, 1);
-    EXPECT_EQ(form->FindButton->text(), QStringLiteral("Traži"));
+    EXPECT_EQ(form->FindButton->text(), QStringLiteral("&Traži"));
     form->show();
     form->SearchVLE->setFocus();
     QTest::keyClick(form->SearchVLE, Qt::Key_Return);

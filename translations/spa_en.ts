@@ -1,0 +1,1057 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="sr_RS">
+<context>
+    <name>BackgroundLoad</name>
+    <message>
+        <source>Učitavanje</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>Učitavanje podataka, sačekajte…</source>
+        <translation>Loading data, please wait…</translation>
+    </message>
+    <message>
+        <source>&amp;Prekini</source>
+        <translation>&amp;Stop</translation>
+    </message>
+    <message>
+        <source>Upisivanje</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <source>Upisivanje podataka, sačekajte…</source>
+        <translation>Saving data, please wait…</translation>
+    </message>
+</context>
+<context>
+    <name>Console</name>
+    <message>
+        <source>Čarobnjak &quot;%1&quot; ne postoji.</source>
+        <translation>There is no wizard &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Nema aktivne tabele za štampu.</source>
+        <translation>There is no active table to print.</translation>
+    </message>
+</context>
+<context>
+    <name>ConsoleOptions</name>
+    <message>
+        <source>Konzola poslovnog paketa sa modulima.</source>
+        <translation>Console of the business suite with its modules.</translation>
+    </message>
+    <message>
+        <source>Prikaži ime i verziju programa.</source>
+        <translation>Show the name and version of the program.</translation>
+    </message>
+    <message>
+        <source>Učitaj modul iz datoteke PATH (može više puta).</source>
+        <translation>Load a module from the file PATH (may be given more than once).</translation>
+    </message>
+    <message>
+        <source>Ne učitavaj module iz fascikli modula.</source>
+        <translation>Do not load modules from the module folders.</translation>
+    </message>
+    <message>
+        <source>Fascikla podataka privatnog servera.</source>
+        <translation>Data folder of the private server.</translation>
+    </message>
+    <message>
+        <source>Štampa se upisuje u PDF datoteku FILE.</source>
+        <translation>Printing writes to the PDF file FILE.</translation>
+    </message>
+    <message>
+        <source>Server baze podataka.</source>
+        <translation>Database server.</translation>
+    </message>
+    <message>
+        <source>Port servera.</source>
+        <translation>Server port.</translation>
+    </message>
+    <message>
+        <source>Unix soket servera.</source>
+        <translation>Unix socket of the server.</translation>
+    </message>
+    <message>
+        <source>Korisnik baze podataka.</source>
+        <translation>Database user.</translation>
+    </message>
+    <message>
+        <source>Ime baze podataka.</source>
+        <translation>Database name.</translation>
+    </message>
+    <message>
+        <source>Nepoznat argument: %1</source>
+        <translation>Unknown argument: %1</translation>
+    </message>
+    <message>
+        <source>Neispravan port: %1</source>
+        <translation>Invalid port: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ConsoleSession</name>
+    <message>
+        <source>Korisnik: %1 (%2)</source>
+        <translation>User: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Korisnik: nije prijavljen</source>
+        <translation>User: not logged in</translation>
+    </message>
+    <message>
+        <source>lokalni server</source>
+        <translation>local server</translation>
+    </message>
+    <message>
+        <source>Baza: %1 (%2)</source>
+        <translation>Database: %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>DBNavigator</name>
+    <message>
+        <source>Prvi zapis</source>
+        <translation>First record</translation>
+    </message>
+    <message>
+        <source>Prethodni zapis</source>
+        <translation>Previous record</translation>
+    </message>
+    <message>
+        <source>Sledeći zapis</source>
+        <translation>Next record</translation>
+    </message>
+    <message>
+        <source>Poslednji zapis</source>
+        <translation>Last record</translation>
+    </message>
+    <message>
+        <source>Dodaj zapis</source>
+        <translation>Add record</translation>
+    </message>
+    <message>
+        <source>Izbriši zapis</source>
+        <translation>Delete record</translation>
+    </message>
+    <message>
+        <source>Potvrdi izmene</source>
+        <translation>Save changes</translation>
+    </message>
+    <message>
+        <source>Poništi izmene</source>
+        <translation>Discard changes</translation>
+    </message>
+</context>
+<context>
+    <name>DbField</name>
+    <message>
+        <source>Vrednost &apos;%1&apos; nije ispravna za polje &apos;%2&apos;.</source>
+        <translation>The value &apos;%1&apos; is not valid for the field &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>Vrednost polja &apos;%1&apos; mora biti između %2 i %3.</source>
+        <translation>The value of the field &apos;%1&apos; must be between %2 and %3.</translation>
+    </message>
+    <message>
+        <source>Polje &apos;%1&apos; može imati najviše %2 znakova.</source>
+        <translation>The field &apos;%1&apos; can hold at most %2 characters.</translation>
+    </message>
+</context>
+<context>
+    <name>DbTypes</name>
+    <message>
+        <source>Vrednost &apos;%1&apos; nije ispravan podatak tipa „%2“.</source>
+        <translation>The value &apos;%1&apos; is not a valid %2.</translation>
+    </message>
+    <message>
+        <source>ceo broj</source>
+        <translation>integer</translation>
+    </message>
+    <message>
+        <source>broj</source>
+        <translation>number</translation>
+    </message>
+    <message>
+        <source>datum i vreme</source>
+        <translation>date and time</translation>
+    </message>
+    <message>
+        <source>tekst</source>
+        <translation>text</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>Greška</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Upozorenje</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Obaveštenje</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Potvrda</source>
+        <translation>Confirmation</translation>
+    </message>
+    <message>
+        <source>&amp;U redu</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Otkaži</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Da</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>&amp;Ne</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>Izaberite datum</source>
+        <translation>Choose a date</translation>
+    </message>
+    <message>
+        <source>Izaberite datum i vreme</source>
+        <translation>Choose a date and time</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorText</name>
+    <message>
+        <source>Operacija je prekinuta.</source>
+        <translation>The operation was stopped.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorTexts</name>
+    <message>
+        <source>Podatak nije sačuvan jer drugi zapis već ima istu vrednost, a ona mora biti jedinstvena. Promenite vrednost i pokušajte ponovo.</source>
+        <translation>The data was not saved because another record already has the same value, which must be unique. Change the value and try again.</translation>
+    </message>
+    <message>
+        <source>Podatak nije sačuvan jer jedno obavezno polje nije popunjeno. Popunite ga i pokušajte ponovo.</source>
+        <translation>The data was not saved because a required field is empty. Fill it in and try again.</translation>
+    </message>
+    <message>
+        <source>Podatak nije sačuvan jer je upisani tekst predugačak. Skratite ga i pokušajte ponovo.</source>
+        <translation>The data was not saved because the text entered is too long. Shorten it and try again.</translation>
+    </message>
+    <message>
+        <source>Podatak nije sačuvan jer je upisani broj izvan dozvoljenog opsega. Ispravite ga i pokušajte ponovo.</source>
+        <translation>The data was not saved because the number entered is out of the allowed range. Correct it and try again.</translation>
+    </message>
+    <message>
+        <source>Podatak nije sačuvan jer se poziva na zapis koji više ne postoji (možda ga je drugi korisnik upravo obrisao). Osvežite pretragu i pokušajte ponovo.</source>
+        <translation>The data was not saved because it refers to a record that no longer exists (another user may have just deleted it). Refresh the search and try again.</translation>
+    </message>
+    <message>
+        <source>Zapis nije obrisan jer ga koriste drugi podaci. Prvo obrišite ili izmenite njih.</source>
+        <translation>The record was not deleted because other data uses it. Delete or change that data first.</translation>
+    </message>
+    <message>
+        <source>Iste podatke upravo menja drugi korisnik, pa ništa nije sačuvano. Pokušajte ponovo za nekoliko trenutaka.</source>
+        <translation>Another user is changing the same data right now, so nothing was saved. Try again in a few moments.</translation>
+    </message>
+    <message>
+        <source>Izmena se sudarila sa izmenom drugog korisnika, pa ništa nije sačuvano. Pokušajte ponovo.</source>
+        <translation>The change collided with another user&apos;s change, so nothing was saved. Try again.</translation>
+    </message>
+    <message>
+        <source>Vaš nalog nema pravo na ovu radnju u bazi podataka. Obratite se administratoru.</source>
+        <translation>Your account is not allowed to do this in the database. Contact your administrator.</translation>
+    </message>
+    <message>
+        <source>Prijava na server baze podataka nije uspela: korisničko ime ili lozinka nisu ispravni. Pokušajte ponovo.</source>
+        <translation>Logging in to the database server failed: the user name or password is wrong. Try again.</translation>
+    </message>
+    <message>
+        <source>Veza sa serverom baze podataka ne može da se uspostavi. Proverite da li server radi i da li je mreža dostupna, pa pokušajte ponovo.</source>
+        <translation>The connection to the database server cannot be established. Check that the server is running and the network is available, then try again.</translation>
+    </message>
+    <message>
+        <source>Veza sa serverom baze podataka je prekinuta ili server ne odgovara, pa radnja nije završena. Proverite mrežu i server, pa pokušajte ponovo; sledeći pokušaj ponovo uspostavlja vezu.</source>
+        <translation>The connection to the database server was lost or the server does not answer, so the action was not completed. Check the network and the server, then try again; the next attempt connects again.</translation>
+    </message>
+    <message>
+        <source>Baza podataka nije izvršila radnju. Pokušajte ponovo; ako se greška ponovi, obratite se administratoru i navedite detalje.</source>
+        <translation>The database did not carry out the action. Try again; if the error happens again, contact your administrator and give the details.</translation>
+    </message>
+    <message>
+        <source>Greška %1</source>
+        <translation>Error %1</translation>
+    </message>
+    <message>
+        <source>Program je naišao na grešku i radnja nije završena. Pokušajte ponovo; ako se greška ponovi, obratite se podršci i navedite detalje.</source>
+        <translation>The program ran into an error and the action was not completed. Try again; if the error happens again, contact support and give the details.</translation>
+    </message>
+    <message>
+        <source>Radnja nije završena zbog nepoznate greške.</source>
+        <translation>The action was not completed because of an unknown error.</translation>
+    </message>
+</context>
+<context>
+    <name>HostTexts</name>
+    <message>
+        <source>Modul &quot;%s&quot; nije dostupan.</source>
+        <translation>The module &quot;%s&quot; is not available.</translation>
+    </message>
+    <message>
+        <source>Polje &quot;%s&quot; mora imati vrednost.</source>
+        <translation>The field &quot;%s&quot; must have a value.</translation>
+    </message>
+    <message>
+        <source>Polje &quot;%s&quot; nema ispravnu vrednost.</source>
+        <translation>The field &quot;%s&quot; does not have a valid value.</translation>
+    </message>
+    <message>
+        <source>Da li želite da obrišete izabrani zapis?</source>
+        <translation>Do you want to delete the selected record?</translation>
+    </message>
+    <message>
+        <source>Sačuvati izmene?</source>
+        <translation>Save the changes?</translation>
+    </message>
+    <message>
+        <source>Partneri</source>
+        <translation>Partners</translation>
+    </message>
+    <message>
+        <source>Proizvodi</source>
+        <translation>Products</translation>
+    </message>
+    <message>
+        <source>Zaposleni</source>
+        <translation>Employees</translation>
+    </message>
+    <message>
+        <source>Sigurnost</source>
+        <translation>Security</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleLoader</name>
+    <message>
+        <source>Modul %1 ne postoji.</source>
+        <translation>The module %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Datoteka %1 se ne može učitati kao modul: %2</source>
+        <translation>The file %1 cannot be loaded as a module: %2</translation>
+    </message>
+    <message>
+        <source>Datoteka %1 nije modul konzole: nema funkciju %2.</source>
+        <translation>The file %1 is not a console module: it has no function %2.</translation>
+    </message>
+    <message>
+        <source>Modul %1 je napravljen za verziju interfejsa %2, a konzola podržava verziju %3.</source>
+        <translation>The module %1 was built for interface version %2, but the console supports version %3.</translation>
+    </message>
+    <message>
+        <source>Modul %1 nema ulaznu funkciju %2.</source>
+        <translation>The module %1 has no entry function %2.</translation>
+    </message>
+    <message>
+        <source>Modul %1 nije pokrenut: %2</source>
+        <translation>The module %1 was not started: %2</translation>
+    </message>
+    <message>
+        <source>Modul %1 nije uredno zaustavljen: %2</source>
+        <translation>The module %1 was not stopped cleanly: %2</translation>
+    </message>
+</context>
+<context>
+    <name>PrintWizard</name>
+    <message>
+        <source>Sačuvaj PDF</source>
+        <translation>Save PDF</translation>
+    </message>
+    <message>
+        <source>Štampa nije moguća: %1</source>
+        <translation>Printing is not possible: %1</translation>
+    </message>
+    <message>
+        <source>Strana %1 od %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>Štampa</source>
+        <translation>Print</translation>
+    </message>
+</context>
+<context>
+    <name>SecurityModule</name>
+    <message>
+        <source>Pogrešno korisničko ime ili lozinka.</source>
+        <translation>Wrong user name or password.</translation>
+    </message>
+    <message>
+        <source>Povezivanje sa serverom nije uspelo: %1</source>
+        <translation>Connecting to the server failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SiblingModules</name>
+    <message>
+        <source>Izaberite partnera</source>
+        <translation>Choose a partner</translation>
+    </message>
+    <message>
+        <source>Naziv</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Mesto</source>
+        <translation>City</translation>
+    </message>
+    <message>
+        <source>Izaberite zaposlenog</source>
+        <translation>Choose an employee</translation>
+    </message>
+    <message>
+        <source>Prezime</source>
+        <translation>Last name</translation>
+    </message>
+    <message>
+        <source>Ime</source>
+        <translation>First name</translation>
+    </message>
+    <message>
+        <source>Šifra</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Cena</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>Izaberite proizvod</source>
+        <translation>Choose a product</translation>
+    </message>
+    <message>
+        <source>Izaberite proizvode</source>
+        <translation>Choose products</translation>
+    </message>
+    <message>
+        <source>Izaberite kategorije</source>
+        <translation>Choose categories</translation>
+    </message>
+</context>
+<context>
+    <name>SpaResourceString</name>
+    <message>
+        <source>Polje &quot;%s&quot;: drugi radni nalog već ima taj broj. Upišite drugi broj.</source>
+        <translation>Field &quot;%s&quot;: another work order already has this number. Enter a different number.</translation>
+    </message>
+    <message>
+        <source>Broj %1 je u međuvremenu dobio drugi radni nalog, pa je ovaj radni nalog sačuvan pod brojem %2.</source>
+        <translation>The number %1 was given to another work order in the meantime, so this work order was saved under the number %2.</translation>
+    </message>
+    <message>
+        <source>Stavka %1 nema izabran proizvod. Izaberite proizvod (Ctrl+Space ili &quot;...&quot; u koloni &quot;Proizvod&quot;) ili obrišite stavku.</source>
+        <translation>Item %1 has no product chosen. Choose a product (Ctrl+Space or &quot;...&quot; in the &quot;Product&quot; column) or delete the item.</translation>
+    </message>
+    <message>
+        <source>Polje &quot;%1&quot; mora sadržati datum u obliku gggg-mm-dd, na primer %2.</source>
+        <translation>The field &quot;%1&quot; must hold a date in the form yyyy-mm-dd, for example %2.</translation>
+    </message>
+    <message>
+        <source>Izmenjeno stavki: %1.</source>
+        <translation>Items changed: %1.</translation>
+    </message>
+    <message>
+        <source>Podaci su se posle pregleda promenili: pregled je najavio izmenu %1 stavki.</source>
+        <translation>The data changed after the preview: the preview announced changes to %1 items.</translation>
+    </message>
+    <message>
+        <source>Pregled preračuna</source>
+        <translation>Recalculation preview</translation>
+    </message>
+    <message>
+        <source>Stavki u periodu: %1, za izmenu: %2. Provizija pre preračuna: %3, posle: %4.</source>
+        <translation>Items in the period: %1, to change: %2. Commission before the recalculation: %3, after: %4.</translation>
+    </message>
+    <message>
+        <source>(bez zaposlenog)</source>
+        <translation>(no employee)</translation>
+    </message>
+    <message>
+        <source>(nepoznat zaposleni, šifra %1)</source>
+        <translation>(unknown employee, code %1)</translation>
+    </message>
+    <message>
+        <source>Zaposleni</source>
+        <translation>Employee</translation>
+    </message>
+    <message>
+        <source>Stavki</source>
+        <translation>Items</translation>
+    </message>
+    <message>
+        <source>Za izmenu</source>
+        <translation>To change</translation>
+    </message>
+    <message>
+        <source>Provizija pre</source>
+        <translation>Commission before</translation>
+    </message>
+    <message>
+        <source>Provizija posle</source>
+        <translation>Commission after</translation>
+    </message>
+    <message>
+        <source>Proizvodi</source>
+        <translation>Products</translation>
+    </message>
+    <message>
+        <source>Preračun je izvršen.</source>
+        <translation>The recalculation is done.</translation>
+    </message>
+    <message>
+        <source>Spa</source>
+        <translation>Spa</translation>
+    </message>
+    <message>
+        <source>Upravljanje Spa centrom</source>
+        <translation>Spa centre management</translation>
+    </message>
+    <message>
+        <source>Broj</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Od datuma</source>
+        <translation>From date</translation>
+    </message>
+    <message>
+        <source>Do datuma</source>
+        <translation>To date</translation>
+    </message>
+    <message>
+        <source>Partner</source>
+        <translation>Partner</translation>
+    </message>
+    <message>
+        <source>Komentar</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>Polje &quot;Tip rabata&quot; mora imati vrednost!</source>
+        <translation>The field &quot;Discount type&quot; must have a value!</translation>
+    </message>
+    <message>
+        <source>Procenat profita po kategoriji</source>
+        <translation>Profit percentage by category</translation>
+    </message>
+    <message>
+        <source>Molimo unesite procenat profita za izabranu kategoriju proizvoda</source>
+        <translation>Please enter the profit percentage for the chosen product category</translation>
+    </message>
+    <message>
+        <source>Neispravna vrednost procenta profita.</source>
+        <translation>Invalid profit percentage.</translation>
+    </message>
+    <message>
+        <source>Procenat profita po proizvodu</source>
+        <translation>Profit percentage by product</translation>
+    </message>
+    <message>
+        <source>Molimo unesite procenat profita za izabrani proizvod</source>
+        <translation>Please enter the profit percentage for the chosen product</translation>
+    </message>
+    <message>
+        <source>Kategorije</source>
+        <translation>Categories</translation>
+    </message>
+</context>
+<context>
+    <name>StartFailure</name>
+    <message>
+        <source>Fascikla servera ne može da se napravi ili koristi (fascikla s podacima: %1). Proverite putanju i prava pristupa, ili pokrenite konzolu s opcijom --datadir i drugom fasciklom.</source>
+        <translation>The server folder cannot be created or used (data folder: %1). Check the path and the access rights, or start the console with the option --datadir and another folder.</translation>
+    </message>
+    <message>
+        <source>Programi MariaDB servera (mariadbd, mariadb-install-db, mariadb-admin) nisu pronađeni. Instalirajte paket mariadb-server, ili u promenljivoj SPA_MARIADB_BINDIR navedite fasciklu u kojoj se nalaze.</source>
+        <translation>The MariaDB server programs (mariadbd, mariadb-install-db, mariadb-admin) were not found. Install the mariadb-server package, or name the folder that holds them in the variable SPA_MARIADB_BINDIR.</translation>
+    </message>
+    <message>
+        <source>Server je prijavio grešku (fascikla s podacima: %1). Poslednji redovi njegovog dnevnika grešaka (%2) su u detaljima; otklonite uzrok koji navode.</source>
+        <translation>The server reported an error (data folder: %1). The last lines of its error log (%2) are in the details; remove the cause they name.</translation>
+    </message>
+    <message>
+        <source>Nepoznata greška.</source>
+        <translation>Unknown error.</translation>
+    </message>
+    <message>
+        <source>Lokalni server baze podataka nije pokrenut. </source>
+        <translation>The local database server did not start. </translation>
+    </message>
+    <message>
+        <source>
+
+Kada otklonite uzrok, izaberite „Pokušaj ponovo“; „Izađi“ zatvara konzolu.</source>
+        <translation>
+
+When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; closes the console.</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaDM</name>
+    <message>
+        <source>Datum i vreme</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Broj</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Komentar</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>Plaćanje</source>
+        <translation>Payment</translation>
+    </message>
+    <message>
+        <source>Proizvod</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Rabat</source>
+        <translation>Discount</translation>
+    </message>
+    <message>
+        <source>Količina</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>Cena</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>Vrednost</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Porez</source>
+        <translation>Tax</translation>
+    </message>
+    <message>
+        <source>R.b.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Procenat</source>
+        <translation>Percent</translation>
+    </message>
+    <message>
+        <source>Vred.+PDV</source>
+        <translation>Value+VAT</translation>
+    </message>
+    <message>
+        <source>Kod</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Zaposleni</source>
+        <translation>Employee</translation>
+    </message>
+    <message>
+        <source>Kategorija proizvoda</source>
+        <translation>Product category</translation>
+    </message>
+    <message>
+        <source>Saldo</source>
+        <translation>Balance</translation>
+    </message>
+    <message>
+        <source>TR</source>
+        <translation>DT</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaDetailForm</name>
+    <message>
+        <source>Radni nalog</source>
+        <translation>Work order</translation>
+    </message>
+    <message>
+        <source>Broj*</source>
+        <translation>Number*</translation>
+    </message>
+    <message>
+        <source>Datum*</source>
+        <translation>Date*</translation>
+    </message>
+    <message>
+        <source>Partner</source>
+        <translation>Partner</translation>
+    </message>
+    <message>
+        <source>Komentar</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>Plaćanje</source>
+        <translation>Payment</translation>
+    </message>
+    <message>
+        <source>Ukupno:</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
+        <source>Ukupno sa PDV:</source>
+        <translation>Total with VAT:</translation>
+    </message>
+    <message>
+        <source>Dodaj stavku</source>
+        <translation>Add item</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaPartnerDetailForm</name>
+    <message>
+        <source>Partner</source>
+        <translation>Partner</translation>
+    </message>
+    <message>
+        <source>&amp;Prikaži</source>
+        <translation>&amp;Show</translation>
+    </message>
+    <message>
+        <source>Od datuma</source>
+        <translation>From date</translation>
+    </message>
+    <message>
+        <source>Do datuma</source>
+        <translation>To date</translation>
+    </message>
+    <message>
+        <source>Š&amp;tampaj</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>&amp;Zatvori</source>
+        <translation>&amp;Close</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaPartnerForm</name>
+    <message>
+        <source>Partneri</source>
+        <translation>Partners</translation>
+    </message>
+    <message>
+        <source>Partner</source>
+        <translation>Partner</translation>
+    </message>
+    <message>
+        <source>Š&amp;tampaj</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>&amp;Zatvori</source>
+        <translation>&amp;Close</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaProfitForm</name>
+    <message>
+        <source>Procenat profita</source>
+        <translation>Profit percentage</translation>
+    </message>
+    <message>
+        <source>Dodaj</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Uredi</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Izbriši</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Š&amp;tampaj</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>Zaposleni</source>
+        <translation>Employee</translation>
+    </message>
+    <message>
+        <source>Preračunaj</source>
+        <translation>Recalculate</translation>
+    </message>
+    <message>
+        <source>Od datuma</source>
+        <translation>From date</translation>
+    </message>
+    <message>
+        <source>Do datuma</source>
+        <translation>To date</translation>
+    </message>
+    <message>
+        <source>&amp;Zatvori</source>
+        <translation>&amp;Close</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaRecalcPreviewForm</name>
+    <message>
+        <source>&amp;Upiši</source>
+        <translation>&amp;Write</translation>
+    </message>
+    <message>
+        <source>Š&amp;tampaj</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>&amp;Otkaži</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaSelectProductForm</name>
+    <message>
+        <source>Izaberite proizvod</source>
+        <translation>Choose a product</translation>
+    </message>
+    <message>
+        <source>Traži:</source>
+        <translation>Search:</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaViewerForm</name>
+    <message>
+        <source>Dodaj</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Uredi</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Izbriši</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Partneri</source>
+        <translation>Partners</translation>
+    </message>
+    <message>
+        <source>Profit</source>
+        <translation>Profit</translation>
+    </message>
+</context>
+<context>
+    <name>ValueListEditor</name>
+    <message>
+        <source>Ključ</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Vrednost</source>
+        <translation>Value</translation>
+    </message>
+</context>
+<context>
+    <name>console::ChooserDialog</name>
+    <message>
+        <source>&amp;Traži:</source>
+        <translation>&amp;Search:</translation>
+    </message>
+    <message>
+        <source>&amp;U redu</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Otkaži</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>console::LoginDialog</name>
+    <message>
+        <source>Prijava</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>Server:</source>
+        <translation>Server:</translation>
+    </message>
+    <message>
+        <source>Korisnik:</source>
+        <translation>User:</translation>
+    </message>
+    <message>
+        <source>Lozinka:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>&amp;U redu</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Otkaži</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>console::MainWindow</name>
+    <message>
+        <source>Konzola</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <source>Nema učitanih modula.</source>
+        <translation>No modules are loaded.</translation>
+    </message>
+    <message>
+        <source>&amp;Konzola</source>
+        <translation>&amp;Console</translation>
+    </message>
+    <message>
+        <source>&amp;Prijava...</source>
+        <translation>&amp;Log in...</translation>
+    </message>
+    <message>
+        <source>Š&amp;tampa...</source>
+        <translation>&amp;Print...</translation>
+    </message>
+    <message>
+        <source>&amp;Izlaz</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Akcije</source>
+        <translation>&amp;Actions</translation>
+    </message>
+    <message>
+        <source>&amp;Moduli</source>
+        <translation>&amp;Modules</translation>
+    </message>
+    <message>
+        <source>&amp;Prikaz</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>&amp;Navigator</source>
+        <translation>&amp;Navigator</translation>
+    </message>
+    <message>
+        <source>P&amp;omoć</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Uputstvo</source>
+        <translation>&amp;User guide</translation>
+    </message>
+    <message>
+        <source>&amp;O programu</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>O &amp;Qt-u</source>
+        <translation>About &amp;Qt</translation>
+    </message>
+    <message>
+        <source>Niste prijavljeni. Prijavite se komandom „Prijava“ u meniju „Konzola“.</source>
+        <translation>You are not logged in. Log in with &quot;Log in&quot; in the &quot;Console&quot; menu.</translation>
+    </message>
+    <message>
+        <source>Spa centar (%1)
+Verzija %2
+
+Radni nalozi, procenti zarade zaposlenih i salda partnera spa centra.</source>
+        <translation>Spa centre (%1)
+Version %2
+
+The spa centre&apos;s work orders, employees&apos; earning percentages and partner balances.</translation>
+    </message>
+    <message>
+        <source>Uputstvo nije instalirano (traži se u share/doc/spa-console/guide.html ili guide.md).</source>
+        <translation>The user guide is not installed (it is looked for in share/doc/spa-console/guide.html or guide.md).</translation>
+    </message>
+    <message>
+        <source>Uputstvo %1 nije moguće otvoriti.</source>
+        <translation>The user guide %1 cannot be opened.</translation>
+    </message>
+</context>
+<context>
+    <name>console::StartFailureDialog</name>
+    <message>
+        <source>&amp;Pokušaj ponovo</source>
+        <translation>&amp;Try again</translation>
+    </message>
+    <message>
+        <source>&amp;Izađi</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>Lokalni server baze podataka</source>
+        <translation>Local database server</translation>
+    </message>
+    <message>
+        <source>Detalji:</source>
+        <translation>Details:</translation>
+    </message>
+</context>
+<context>
+    <name>host::TCustomDetailForm</name>
+    <message>
+        <source>Opšte</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>&amp;U redu</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Primeni</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>&amp;Otkaži</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>host::TCustomNavigatorForm</name>
+    <message>
+        <source>&amp;Traži</source>
+        <translation>&amp;Find</translation>
+    </message>
+</context>
+<context>
+    <name>host::TCustomViewerForm</name>
+    <message>
+        <source>Kolone...</source>
+        <translation>Columns...</translation>
+    </message>
+    <message>
+        <source>Kolone</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>&amp;U redu</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Otkaži</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+</TS>
