@@ -7,6 +7,7 @@
 
 #include "platform/ui/action.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windowstate.h"
 #include "spa/host/hosttexts.h"
 
 #include <QAction>
@@ -99,7 +100,10 @@ MainWindow::MainWindow(Console *console, ModuleLoader *loader, QWidget *parent)
     m_databaseLabel = new QLabel(this);
     statusBar()->addWidget(m_userLabel);
     statusBar()->addWidget(m_databaseLabel, 1);
+    // The size wanted on a large screen; a smaller one gets a window that
+    // fits it, and the user's own size and place come back at the next start.
     resize(1100, 700);
+    ui::WindowState::attach(this);
     updateCommands();
 }
 

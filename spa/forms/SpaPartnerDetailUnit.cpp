@@ -7,7 +7,7 @@
 #include "platform/ui/action.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/wheeltoarrowhook.h"
-#include "platform/ui/windowplacement.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +47,8 @@ TSpaPartnerDetailForm::TSpaPartnerDetailForm(QWidget *owner, OnClose onClose)
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
     CreateControls();
     setFixedSize(544, 358);
+    // Centred on its screen (not over the owner), or where the user last left it.
+    ui::WindowState::attach(this);
     FromDateEdit->setFocus();
 }
 
@@ -125,14 +126,6 @@ void TSpaPartnerDetailForm::CreateControls()
     setTabOrder(ToDateEdit, ToDateButton);
     setTabOrder(ToDateButton, FindButton);
     setTabOrder(FindButton, SpaPartnerDetailDBG);
-}
-
-void TSpaPartnerDetailForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    ui::centreOnScreen(*this);
 }
 
 QString TSpaPartnerDetailForm::InvoicedStatement(int partnerID)

@@ -5,7 +5,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
-#include "platform/ui/windowplacement.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +56,8 @@ TSpaPartnerForm::TSpaPartnerForm(QWidget *owner, OnClose onClose)
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
     CreateControls();
     setFixedSize(444, 418);
+    // Centred on its screen (not over the owner), or where the user last left it.
+    ui::WindowState::attach(this);
     PartnerEdit->setFocus();
 }
 
@@ -103,15 +104,6 @@ void TSpaPartnerForm::CreateControls()
     layout->addLayout(top);
     layout->addWidget(SpaPartnerDBG, 1);
     layout->addLayout(bottom);
-}
-
-void TSpaPartnerForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // Centred on the screen, not over the owner: the frame is known only now.
-    ui::centreOnScreen(*this);
 }
 
 QString TSpaPartnerForm::InvoicedStatement(int partnerID)

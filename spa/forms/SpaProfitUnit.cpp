@@ -8,7 +8,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
-#include "platform/ui/windowplacement.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
 #include "spa/data/SpaDMUnit.h"
@@ -28,7 +28,6 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -107,6 +106,8 @@ TSpaProfitForm::TSpaProfitForm(QWidget *owner, OnClose onClose)
     setWindowTitle(QStringLiteral("Procenat profita"));
     setFont(windowFont());
     setFixedSize(ClientWidth, ClientHeight);
+    // Centred on its screen (not over the owner), or where the user last left it.
+    ui::WindowState::attach(this);
     CreateActions();
     CreateControls();
 }
@@ -251,15 +252,6 @@ void TSpaProfitForm::FormCreate()
     StartDateE->setText(QDate(today.year(), today.month(), 1).toString(DateFormat));
     EndDateE->setText(today.toString(DateFormat));
     EmployeeEdit->setFocus();
-}
-
-void TSpaProfitForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_centred)
-        return;
-    m_centred = true;
-    ui::centreOnScreen(*this);
 }
 
 // --- employee

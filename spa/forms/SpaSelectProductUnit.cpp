@@ -3,6 +3,7 @@
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/host/hosttexts.h"
 #include "spa/host/routines.h"
@@ -105,6 +106,8 @@ TSpaSelectProductForm::TSpaSelectProductForm(QWidget *owner)
     setProperty("helpTopic", 16004);
     setFont(uiFont());
     resize(824, 220);
+    // Cut to the screen it opens on; the user's own size comes back next time.
+    ui::WindowState::attach(this);
 
     ListBox = new QListWidget(this);
     ListBox->setObjectName(QStringLiteral("ListBox"));
