@@ -51,6 +51,19 @@ bool guarded(Step &&step)
     }
 }
 
+// A module's picture as it is, also in the selected row: the style's own
+// selected version is tinted with the selection colour, which drowns a
+// small picture.
+QIcon listIcon(const QPixmap &image)
+{
+    QIcon icon(image);
+    if (!image.isNull()) {
+        icon.addPixmap(image, QIcon::Selected, QIcon::Off);
+        icon.addPixmap(image, QIcon::Selected, QIcon::On);
+    }
+    return icon;
+}
+
 QWidget *makePane(const char *name, QWidget *parent)
 {
     auto *pane = new QWidget(parent);
@@ -200,7 +213,7 @@ void MainWindow::showModules()
     const auto &modules = m_loader->modules();
     for (int i = 0; i < int(modules.size()); ++i) {
         host::ISnapin &snapin = *modules[size_t(i)]->snapin;
-        const QIcon icon(snapin.GetImage());
+        const QIcon icon = listIcon(snapin.GetImage());
         auto *item = new QListWidgetItem(icon, snapin.GetName() + QLatin1Char('\n')
                                                    + snapin.GetDescription());
         item->setToolTip(snapin.GetDescription());
