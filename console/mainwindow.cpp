@@ -134,6 +134,7 @@ void MainWindow::createPanes()
 
     m_moduleList = new QListWidget(left);
     m_moduleList->setObjectName(QStringLiteral("moduleList"));
+    m_moduleList->setAccessibleName(tr("Moduli"));
     m_moduleList->setIconSize(QSize(16, 16));
     m_moduleList->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_moduleList, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -159,6 +159,11 @@ void TSpaDetailForm::CreateHeader()
     PartnerLabel = captionFor(QStringLiteral("Partner"), PartnerDBE, HeaderPanel);
     CommentLabel = captionFor(QStringLiteral("Komentar"), CommentDBE, HeaderPanel);
     PaymentLabel = captionFor(QStringLiteral("Plaćanje"), PaymentDBE, HeaderPanel);
+    // The small buttons show only a sign: their names say what they do.
+    FreshNumberButton->setAccessibleName(tr("Novi broj"));
+    DocDateB->setAccessibleName(tr("Izaberi datum"));
+    PartnerButton->setAccessibleName(tr("Izaberi partnera"));
+    Button1->setAccessibleName(tr("Plaćanje jednako ukupnom iznosu sa PDV"));
 }
 
 void TSpaDetailForm::CreateItems()
@@ -182,6 +187,7 @@ void TSpaDetailForm::CreateItems()
 
     DocumentItemDBG = new ui::DBGrid(ItemPanel);
     DocumentItemDBG->setObjectName(QStringLiteral("DocumentItemDBG"));
+    DocumentItemDBG->setAccessibleName(tr("Stavke radnog naloga"));
     DocumentItemDBG->setOptions(ui::DBGrid::DefaultOptions);
     DocumentItemDBG->setDataSource(SpaDM->SpaDocumentItemDS);
     auto column = [](const char *field, int width, bool readOnly, bool ellipsis = false) {

@@ -77,6 +77,7 @@ TSpaNavigatorForm::TSpaNavigatorForm(QWidget *owner)
     setObjectName(QStringLiteral("SpaNavigatorForm"));
     for (const QString &key : {KeyNumber, KeyDateFrom, KeyDateTo, KeyPartner, KeyComment})
         SearchVLE->addRow(key);
+    SearchVLE->setAccessibleName(tr("Uslovi pretrage"));
     connect(SearchVLE, &ui::ValueListEditor::editButtonClicked, this, ui::guard([this] { SearchVLEEditButtonClick(); }));
 }
 

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
@@ -46,7 +48,8 @@ TSpaPartnerDetailForm::TSpaPartnerDetailForm(QWidget *owner, OnClose onClose)
     setWindowTitle(QStringLiteral("Partner"));
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
     CreateControls();
-    setFixedSize(544, 358);
+    // Wider when the columns need it, within the smallest screens.
+    setFixedSize(std::max(544, SpaPartnerDetailDBG->fittingWidth() + 8), 358);
     // Centred on its screen (not over the owner), or where the user last left it.
     ui::WindowState::attach(this);
     FromDateEdit->setFocus();
@@ -75,6 +78,8 @@ void TSpaPartnerDetailForm::CreateControls()
               FromDateEdit, FromDateButton);
     dateField(QStringLiteral("Do datuma"), "ToDateLabel", "ToDateEdit", "ToDateButton", ToDateLabel, ToDateEdit,
               ToDateButton);
+    FromDateButton->setAccessibleName(tr("Izaberi datum od"));
+    ToDateButton->setAccessibleName(tr("Izaberi datum do"));
     connect(FromDateButton, &QPushButton::clicked, this, ui::guard([this] { FromDateButtonClick(); }));
     connect(ToDateButton, &QPushButton::clicked, this, ui::guard([this] { ToDateButtonClick(); }));
 
@@ -98,12 +103,18 @@ void TSpaPartnerDetailForm::CreateControls()
 
     SpaPartnerDetailDBG = new ui::DBGrid(this);
     SpaPartnerDetailDBG->setObjectName(QStringLiteral("SpaPartnerDetailDBG"));
+    SpaPartnerDetailDBG->setAccessibleName(tr("Radni nalozi partnera"));
     SpaPartnerDetailDBG->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator
                                     | ui::GridOption::ColumnResize | ui::GridOption::Lines);
     SpaPartnerDetailDBG->setDataSource(SpaDM->SpaPartnerDetailDS);
+    // The sums fit their titles and the largest expected value; the comment
+    // takes what the others leave.
+    ui::GridColumn comment = ui::readOnlyColumn("comment", 80);
+    comment.stretch = true;
     SpaPartnerDetailDBG->setColumns({ui::readOnlyColumn("number", 80), ui::readOnlyColumn("documentdatetime", -1),
-                                     ui::readOnlyColumn("comment", 100), ui::readOnlyColumn("SumValueWithVAT", -1),
-                                     ui::readOnlyColumn("SumPaymentValue", -1), ui::readOnlyColumn("SumBalance", -1)});
+                                     comment, TSpaBalanceLines::moneyColumn("SumValueWithVAT"),
+                                     TSpaBalanceLines::moneyColumn("SumPaymentValue"),
+                                     TSpaBalanceLines::moneyColumn("SumBalance")});
     connect(SpaPartnerDetailDBG, &ui::DBGrid::titleClicked, this,
             ui::guard([this](int c) { SpaPartnerDetailDBGTitleClick(c); }));
 

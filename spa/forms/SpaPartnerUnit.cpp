@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The columns of both statements, in the order the dataset declares them.
@@ -55,7 +57,8 @@ TSpaPartnerForm::TSpaPartnerForm(QWidget *owner, OnClose onClose)
     setWindowTitle(QStringLiteral("Partneri"));
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
     CreateControls();
-    setFixedSize(444, 418);
+    // Wider only when the user's font needs the room for every column.
+    setFixedSize(std::max(444, SpaPartnerDBG->fittingWidth() + 8), 418);
     // Centred on its screen (not over the owner), or where the user last left it.
     ui::WindowState::attach(this);
     PartnerEdit->setFocus();
@@ -70,11 +73,13 @@ void TSpaPartnerForm::CreateControls()
     PartnerLabel->setObjectName(QStringLiteral("PartnerLabel"));
     PartnerEdit = new QLineEdit(this);
     PartnerEdit->setObjectName(QStringLiteral("PartnerEdit"));
+    PartnerLabel->setBuddy(PartnerEdit);
     PartnerEdit->setReadOnly(true);
     // Focusable by a click or by the window opening, not by Tab.
     PartnerEdit->setFocusPolicy(Qt::ClickFocus);
     PartnerButton = ui::plainButton(QStringLiteral("..."), QStringLiteral("PartnerButton"), this);
     PartnerButton->setFixedWidth(21);
+    PartnerButton->setAccessibleName(tr("Izaberi partnera"));
     connect(PartnerButton, &QPushButton::clicked, this, ui::guard([this] { PartnerButtonClick(); }));
     top->addWidget(PartnerLabel);
     top->addWidget(PartnerEdit, 1);
@@ -82,11 +87,17 @@ void TSpaPartnerForm::CreateControls()
 
     SpaPartnerDBG = new ui::DBGrid(this);
     SpaPartnerDBG->setObjectName(QStringLiteral("SpaPartnerDBG"));
+    SpaPartnerDBG->setAccessibleName(tr("Salda partnera"));
     SpaPartnerDBG->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator | ui::GridOption::ColumnResize
                               | ui::GridOption::Lines);
     SpaPartnerDBG->setDataSource(SpaDM->SpaPartnerDS);
-    SpaPartnerDBG->setColumns({ui::readOnlyColumn("Partner", 200), ui::readOnlyColumn("SumValueWithVAT", -1),
-                               ui::readOnlyColumn("SumPaymentValue", -1), ui::readOnlyColumn("SumBalance", -1)});
+    // The sums are as wide as their titles and the largest expected value;
+    // the name takes what they leave.
+    ui::GridColumn name = ui::readOnlyColumn("Partner", 120);
+    name.stretch = true;
+    SpaPartnerDBG->setColumns({name, TSpaBalanceLines::moneyColumn("SumValueWithVAT"),
+                               TSpaBalanceLines::moneyColumn("SumPaymentValue"),
+                               TSpaBalanceLines::moneyColumn("SumBalance")});
     connect(SpaPartnerDBG, &ui::DBGrid::titleClicked, this, ui::guard([this](int c) { SpaPartnerDBGTitleClick(c); }));
     connect(SpaPartnerDBG, &ui::DBGrid::dblClick, this, ui::guard([this] { SpaPartnerDBGDblClick(); }));
 

@@ -152,6 +152,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
     EmployeeLabel->setGeometry(8, 8, 160, 14);
     EmployeeEdit = new QLineEdit(TopPanel);
     EmployeeEdit->setObjectName(QStringLiteral("EmployeeEdit"));
+    EmployeeLabel->setBuddy(EmployeeEdit);
     EmployeeEdit->setGeometry(8, 24, 160, 21);
     EmployeeEdit->setReadOnly(true);
     EmployeeEdit->setFocusPolicy(Qt::ClickFocus); // not a tab stop
@@ -189,6 +190,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
         labelOut->setGeometry(8, top + 3, 62, 14);
         edit = new QLineEdit(RecalculateGB);
         edit->setObjectName(editName);
+        labelOut->setBuddy(edit);
         edit->setGeometry(72, top, 100, 21);
         button = ui::plainButton(QStringLiteral("..."), buttonName, RecalculateGB);
         button->setGeometry(174, top, 23, 21);
@@ -197,6 +199,9 @@ QWidget *TSpaProfitForm::CreateTopPanel()
             QStringLiteral("StartDateB"));
     dateRow(QStringLiteral("Do datuma"), 44, EndDateLabel, EndDateE, EndDateB, QStringLiteral("EndDateE"),
             QStringLiteral("EndDateB"));
+    EmployeeButton->setAccessibleName(tr("Izaberi zaposlenog"));
+    StartDateB->setAccessibleName(tr("Izaberi datum od"));
+    EndDateB->setAccessibleName(tr("Izaberi datum do"));
     connect(StartDateB, &QPushButton::clicked, this, ui::guard([this] { StartDateBClick(); }));
     connect(EndDateB, &QPushButton::clicked, this, ui::guard([this] { EndDateBClick(); }));
     RecalculateButton = ui::plainButton(QStringLiteral("Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
@@ -214,8 +219,10 @@ QWidget *TSpaProfitForm::CreateGrids()
     SpaEmployeeCategoryPrDBG = rulesGrid(QStringLiteral("SpaEmployeeCategoryPrDBG"), SpaDM->SpaEmployeeCategoryPrDS,
                                          QStringLiteral("CategoryPrName"), panel);
     SpaEmployeeCategoryPrDBG->setFixedWidth(LeftWidth);
+    SpaEmployeeCategoryPrDBG->setAccessibleName(tr("Procenti po kategorijama proizvoda"));
     SpaEmployeeProductDBG = rulesGrid(QStringLiteral("SpaEmployeeProductDBG"), SpaDM->SpaEmployeeProductDS,
                                       QStringLiteral("ProductName"), panel);
+    SpaEmployeeProductDBG->setAccessibleName(tr("Procenti po proizvodima"));
     layout->addWidget(SpaEmployeeCategoryPrDBG);
     layout->addWidget(SpaEmployeeProductDBG, 1);
     connect(SpaEmployeeCategoryPrDBG, &ui::DBGrid::dblClick, this, ui::guard([this] { SpaEmployeeCategoryPrDBGDblClick(); }));

@@ -73,6 +73,7 @@ void TSpaRecalcPreviewForm::CreateDataset()
 void TSpaRecalcPreviewForm::CreateControls()
 {
     SpaRecalcDBG = new ui::DBGrid(this);
+    SpaRecalcDBG->setAccessibleName(tr("Stavke sa novim procentom zarade"));
     SpaRecalcDBG->setObjectName(QStringLiteral("SpaRecalcDBG"));
     SpaRecalcDBG->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator | ui::GridOption::ColumnResize
                              | ui::GridOption::Lines);

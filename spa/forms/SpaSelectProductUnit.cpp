@@ -111,6 +111,7 @@ TSpaSelectProductForm::TSpaSelectProductForm(QWidget *owner)
 
     ListBox = new QListWidget(this);
     ListBox->setObjectName(QStringLiteral("ListBox"));
+    ListBox->setAccessibleName(tr("Proizvodi"));
     ListBox->setFont(listFont());
     ListBox->setUniformItemSizes(true);
     ListBox->setStyleSheet(QStringLiteral("QListWidget::item { height: 11px; padding: 0px; }"));
@@ -123,6 +124,7 @@ TSpaSelectProductForm::TSpaSelectProductForm(QWidget *owner)
     SearchLabel = new QLabel(QStringLiteral("Traži:"), BottomPanel);
     SearchNameEdit = new QLineEdit(BottomPanel);
     SearchNameEdit->setObjectName(QStringLiteral("SearchNameEdit"));
+    SearchLabel->setBuddy(SearchNameEdit);
     SearchNameEdit->setFixedWidth(301);
     SearchNameEdit->installEventFilter(this);
     auto *bottom = new QHBoxLayout(BottomPanel);

@@ -102,6 +102,8 @@ TSpaViewerForm::TSpaViewerForm(QWidget *owner)
     CreateToolBar();
     CreateGrid();
     CreatePopupMenu();
+    ActionTB->setAccessibleName(tr("Komande radnih naloga"));
+    DBG->setAccessibleName(tr("Radni nalozi"));
     // The list's column widths, as the user left them.
     ui::WindowState::attach(this);
 }
