@@ -3,6 +3,9 @@
 # SPA_TEST_SOCKET, and with the offscreen Qt platform.
 
 set(SPA_TEST_TIMEOUT 300 CACHE STRING "Timeout of one test binary, in seconds")
+# The offscreen platform with one screen of the smallest size the windows are
+# made for (1366x768), instead of its default 800x800 square.
+set(SPA_TEST_QPA "offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen-1366x768.json")
 
 # spa_test_in_serbian(<test>...)
 # The tests compare the Serbian texts, which the console shows for a C
@@ -26,7 +29,7 @@ function(spa_add_gtest name)
     set_tests_properties(${name} PROPERTIES
         FIXTURES_REQUIRED mariadb
         TIMEOUT ${SPA_TEST_TIMEOUT}
-        ENVIRONMENT "SPA_TEST_SOCKET=${SPA_TEST_SOCKET};QT_QPA_PLATFORM=offscreen")
+        ENVIRONMENT "SPA_TEST_SOCKET=${SPA_TEST_SOCKET};QT_QPA_PLATFORM=${SPA_TEST_QPA}")
     spa_test_in_serbian(${name})
     spa_sanitize_tests(${name})
 endfunction()

@@ -5,11 +5,13 @@
 #include "console/consolesession.h"
 #include "platform/db/types.h"
 #include "platform/ui/translations.h"
+#include "platform/ui/windowstate.h"
 
 #include <QCoreApplication>
 #include <QSettings>
 
 #include <cstdio>
+#include <memory>
 #include <cstring>
 
 namespace {
@@ -70,6 +72,11 @@ int main(int argc, char **argv)
     // ~/.config/spa/spa-console.conf
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("spa"),
                              QStringLiteral("spa-console"));
+    // Window sizes, places, splitters and column widths go to the same file.
+    ui::WindowState::setSettingsProvider([] {
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("spa"),
+                                           QStringLiteral("spa-console"));
+    });
     console::ConsoleSession session(*parsed.options, console::databaseConfig(*parsed.options, settings));
     return session.exec();
 }

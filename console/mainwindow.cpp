@@ -7,6 +7,7 @@
 
 #include "platform/ui/action.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windowstate.h"
 #include "spa/host/hosttexts.h"
 
 #include <QAction>
@@ -48,6 +49,19 @@ bool guarded(Step &&step)
         showError(std::current_exception());
         return false;
     }
+}
+
+// A module's picture as it is, also in the selected row: the style's own
+// selected version is tinted with the selection colour, which drowns a
+// small picture.
+QIcon listIcon(const QPixmap &image)
+{
+    QIcon icon(image);
+    if (!image.isNull()) {
+        icon.addPixmap(image, QIcon::Selected, QIcon::Off);
+        icon.addPixmap(image, QIcon::Selected, QIcon::On);
+    }
+    return icon;
 }
 
 QWidget *makePane(const char *name, QWidget *parent)
@@ -99,7 +113,10 @@ MainWindow::MainWindow(Console *console, ModuleLoader *loader, QWidget *parent)
     m_databaseLabel = new QLabel(this);
     statusBar()->addWidget(m_userLabel);
     statusBar()->addWidget(m_databaseLabel, 1);
+    // The size wanted on a large screen; a smaller one gets a window that
+    // fits it, and the user's own size and place come back at the next start.
     resize(1100, 700);
+    ui::WindowState::attach(this);
     updateCommands();
 }
 
@@ -117,6 +134,7 @@ void MainWindow::createPanes()
 
     m_moduleList = new QListWidget(left);
     m_moduleList->setObjectName(QStringLiteral("moduleList"));
+    m_moduleList->setAccessibleName(tr("Moduli"));
     m_moduleList->setIconSize(QSize(16, 16));
     m_moduleList->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_moduleList, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -196,7 +214,7 @@ void MainWindow::showModules()
     const auto &modules = m_loader->modules();
     for (int i = 0; i < int(modules.size()); ++i) {
         host::ISnapin &snapin = *modules[size_t(i)]->snapin;
-        const QIcon icon(snapin.GetImage());
+        const QIcon icon = listIcon(snapin.GetImage());
         auto *item = new QListWidgetItem(icon, snapin.GetName() + QLatin1Char('\n')
                                                    + snapin.GetDescription());
         item->setToolTip(snapin.GetDescription());

@@ -717,6 +717,33 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>Dodaj stavku</source>
         <translation>Add item</translation>
     </message>
+    <message>
+        <source>Novi broj</source>
+        <translation>New number</translation>
+    </message>
+    <message>
+        <source>Izaberi datum</source>
+        <translation>Choose date</translation>
+    </message>
+    <message>
+        <source>Izaberi partnera</source>
+        <translation>Choose partner</translation>
+    </message>
+    <message>
+        <source>Plaćanje jednako ukupnom iznosu sa PDV</source>
+        <translation>Payment equal to the total with VAT</translation>
+    </message>
+    <message>
+        <source>Stavke radnog naloga</source>
+        <translation>Work order items</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaNavigatorForm</name>
+    <message>
+        <source>Uslovi pretrage</source>
+        <translation>Search conditions</translation>
+    </message>
 </context>
 <context>
     <name>TSpaPartnerDetailForm</name>
@@ -744,6 +771,18 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>&amp;Zatvori</source>
         <translation>&amp;Close</translation>
     </message>
+    <message>
+        <source>Izaberi datum od</source>
+        <translation>Choose start date</translation>
+    </message>
+    <message>
+        <source>Izaberi datum do</source>
+        <translation>Choose end date</translation>
+    </message>
+    <message>
+        <source>Radni nalozi partnera</source>
+        <translation>Partner&apos;s work orders</translation>
+    </message>
 </context>
 <context>
     <name>TSpaPartnerForm</name>
@@ -762,6 +801,14 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>&amp;Zatvori</source>
         <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Izaberi partnera</source>
+        <translation>Choose partner</translation>
+    </message>
+    <message>
+        <source>Salda partnera</source>
+        <translation>Partner balances</translation>
     </message>
 </context>
 <context>
@@ -806,6 +853,26 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>&amp;Zatvori</source>
         <translation>&amp;Close</translation>
     </message>
+    <message>
+        <source>Izaberi zaposlenog</source>
+        <translation>Choose employee</translation>
+    </message>
+    <message>
+        <source>Izaberi datum od</source>
+        <translation>Choose start date</translation>
+    </message>
+    <message>
+        <source>Izaberi datum do</source>
+        <translation>Choose end date</translation>
+    </message>
+    <message>
+        <source>Procenti po kategorijama proizvoda</source>
+        <translation>Percentages by product category</translation>
+    </message>
+    <message>
+        <source>Procenti po proizvodima</source>
+        <translation>Percentages by product</translation>
+    </message>
 </context>
 <context>
     <name>TSpaRecalcPreviewForm</name>
@@ -821,6 +888,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>&amp;Otkaži</source>
         <translation>&amp;Cancel</translation>
     </message>
+    <message>
+        <source>Stavke sa novim procentom zarade</source>
+        <translation>Items with a new profit percentage</translation>
+    </message>
 </context>
 <context>
     <name>TSpaSelectProductForm</name>
@@ -831,6 +902,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Traži:</source>
         <translation>Search:</translation>
+    </message>
+    <message>
+        <source>Proizvodi</source>
+        <translation>Products</translation>
     </message>
 </context>
 <context>
@@ -854,6 +929,14 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Profit</source>
         <translation>Profit</translation>
+    </message>
+    <message>
+        <source>Komande radnih naloga</source>
+        <translation>Work order commands</translation>
+    </message>
+    <message>
+        <source>Radni nalozi</source>
+        <translation>Work orders</translation>
     </message>
 </context>
 <context>
@@ -989,6 +1072,10 @@ The spa centre&apos;s work orders, employees&apos; earning percentages and partn
         <source>Uputstvo %1 nije moguće otvoriti.</source>
         <translation>The user guide %1 cannot be opened.</translation>
     </message>
+    <message>
+        <source>Moduli</source>
+        <translation>Modules</translation>
+    </message>
 </context>
 <context>
     <name>console::StartFailureDialog</name>
@@ -1052,6 +1139,13 @@ The spa centre&apos;s work orders, employees&apos; earning percentages and partn
     <message>
         <source>&amp;Otkaži</source>
         <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ui::DBGrid</name>
+    <message>
+        <source>Izaberi</source>
+        <translation>Choose</translation>
     </message>
 </context>
 </TS>

@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QToolButton>
 
 #include <vector>
@@ -276,6 +278,7 @@ DBGrid::DBGrid(QWidget *parent)
 
     d->editButton = new QToolButton(viewport());
     d->editButton->setText(QStringLiteral("..."));
+    d->editButton->setAccessibleName(QCoreApplication::translate("ui::DBGrid", "Izaberi"));
     d->editButton->setFocusPolicy(Qt::NoFocus);
     d->editButton->setCursor(Qt::ArrowCursor);
     d->editButton->hide();
@@ -414,8 +417,24 @@ void DBGrid::applyWidths()
             w = defaultWidth(c);
         setColumnWidth(c, w > 0 ? w : defaultWidth(c));
         setColumnHidden(c, c < d->columns.size() && !d->columns[c].visible);
+        const bool stretch = c < d->columns.size() && d->columns[c].stretch;
+        horizontalHeader()->setSectionResizeMode(c, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
     }
     d->applyingWidths = false;
+}
+
+int DBGrid::fittingWidth() const
+{
+    int width = 2 * frameWidth() + (verticalHeader()->isHidden() ? 0 : verticalHeader()->width())
+              + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (int c = 0; c < d->model->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const bool stretch = c < d->columns.size() && d->columns[c].stretch;
+        const int own = c < int(d->widths.size()) ? d->widths[std::size_t(c)] : 0;
+        width += stretch ? own : columnWidth(c);
+    }
+    return width;
 }
 
 int DBGrid::defaultWidth(int column) const
@@ -447,6 +466,8 @@ int DBGrid::defaultWidth(int column) const
     // ("yyyy-MM-dd hh:mm:ss") is measured, so it is never cut off.
     if (db::Field *f = d->model->fieldAt(column); f && f->dataType() == db::FieldType::DateTime)
         content = std::max(content, fm.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")));
+    if (column < d->columns.size() && !d->columns[column].widest.isEmpty())
+        content = std::max(content, fm.horizontalAdvance(d->columns[column].widest));
     return std::max(content, title) + 10;
 }
 

@@ -29,6 +29,8 @@ struct GridColumn
     bool ellipsis = false;  // a "..." button in the current cell
     QStringList pickList;   // not empty: the cell edits with a combo box
     bool visible = true;
+    QString widest;         // the widest value expected; a width of -1 fits it whole
+    bool stretch = false;   // takes the room the other columns leave (width: its least)
 };
 
 // A column that shows a field and is never edited in the grid; its title
@@ -125,6 +127,11 @@ public:
 
     // The cell under a point given in screen coordinates.
     GridCell mouseCell(const QPoint &globalPos) const;
+
+    // The width that shows every visible column at its own width, with the
+    // row indicator, the frame and a vertical scroll bar; a stretched column
+    // counts with its own width.
+    int fittingWidth() const;
 
     // Visible columns with their titles and shown widths, for printing.
     QList<PrintColumn> printableColumns() const;

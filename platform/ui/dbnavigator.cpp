@@ -106,6 +106,8 @@ DBNavigator::DBNavigator(QWidget *parent)
         button->setFocusPolicy(Qt::NoFocus);
         button->setIcon(navigatorIcon(which));
         button->setToolTip(navigatorHint(which));
+        // An icon only: the hint names it for screen readers too.
+        button->setAccessibleName(navigatorHint(which));
         connect(button, &QToolButton::clicked, this, [this, which] { clickButton(which); });
         layout->addWidget(button);
         m_buttons[std::size_t(i)] = button;

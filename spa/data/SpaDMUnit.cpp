@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <set>
 
 TSpaDM *SpaDM = nullptr;
@@ -346,6 +347,9 @@ void TSpaDM::SpaDocumentItemZQNewRecord(db::Dataset &dataSet)
     SpaDocumentItemZQrebate->setDouble(0);
     SpaDocumentItemZQrebatetype->setString(QStringLiteral("P"));
     SpaDocumentItemZQquantity->setDouble(1);
+    // The new row's own position, after the others (the count includes it),
+    // instead of the table's default 0 until a product is chosen.
+    SpaDocumentItemZQsort->setInt64(std::max(1, SpaDocumentItemZQ->recordCount()));
     m_fieldCalcLock = false;
 }
 

@@ -102,3 +102,10 @@ bool TSpaBalanceLines::load(db::MemDataset &lines, db::Query &query, const QStri
     each(paymentSql, std::move(payments), &TSpaBalanceLines::addPayment);
     return true;
 }
+
+ui::GridColumn TSpaBalanceLines::moneyColumn(const char *field)
+{
+    ui::GridColumn column = ui::readOnlyColumn(field, -1);
+    column.widest = QStringLiteral("-99999999.99");
+    return column;
+}

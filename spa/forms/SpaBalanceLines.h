@@ -9,6 +9,7 @@
 // their difference rounded to the cent, so that equal sums give exactly 0.
 
 #include "platform/db/dataset.h"
+#include "platform/ui/dbgrid.h"
 
 #include <QHash>
 #include <QString>
@@ -37,6 +38,10 @@ public:
     static bool load(db::MemDataset &lines, db::Query &query, const QString &key, const QStringList &copied,
                      const QString &invoicedSql, const QString &paymentSql, const db::Params &params,
                      QWidget *window);
+
+    // A read-only sum column of the reports, wide enough for its title and
+    // for the largest sum expected (tens of millions, negative).
+    static ui::GridColumn moneyColumn(const char *field);
 
     // Call once the statement in force is open: its fields exist from then.
     void bindQuery();

@@ -112,6 +112,9 @@ void TSpaDetailForm::AddItemXExecute()
         const QString name = SpaDM->SpaDocumentItemZQproductname->asString();
         if (!name.isEmpty() && ProductByPattern(name, product, at.x(), at.y()))
             AddDocumentItem(product);
+    } else if (isColumn(column, EmployeeField)) {
+        // The same key opens the employee chooser, as "..." does.
+        DocumentItemDBGEditButtonClick();
     }
 }
 

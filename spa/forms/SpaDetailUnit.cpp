@@ -8,6 +8,7 @@
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/panelstatusbar.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
 #include "spa/data/SpaDMUnit.h"
@@ -69,6 +70,8 @@ TSpaDetailForm::TSpaDetailForm(QWidget *owner, OnClose onClose)
     CreateActions();
     SetFocusOrder();
     resize(856, 510);
+    // Cut to the screen it opens on; the user's own size comes back next time.
+    ui::WindowState::attach(this);
 }
 
 TSpaDetailForm::~TSpaDetailForm()
@@ -127,9 +130,16 @@ void TSpaDetailForm::CreateHeader()
     FreshNumberButton = button("FreshNumberButton", QStringLiteral("..."), 90, 24);
     FreshNumberButton->setFocusPolicy(Qt::ClickFocus);
     DateTimeDBE = edit("DateTimeDBE", "documentdatetime", 120, 24, 120);
-    DocDateB = button("DocDateB", QStringLiteral("..."), 242, 24);
+    // The stored time has seconds: the edit is wide enough to show them in
+    // the user's font; the partner's name gives up that room, so the
+    // partner's button stays where it was.
+    const int dateWidth = std::clamp(
+        DateTimeDBE->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16, 120, 180);
+    DateTimeDBE->resize(dateWidth, 21);
+    const int shift = dateWidth - 120;
+    DocDateB = button("DocDateB", QStringLiteral("..."), 242 + shift, 24);
     DocDateB->setFocusPolicy(Qt::ClickFocus);
-    PartnerDBE = edit("PartnerDBE", "Partner", 272, 24, 120);
+    PartnerDBE = edit("PartnerDBE", "Partner", 272 + shift, 24, 120 - shift);
     PartnerDBE->setReadOnly(true);
     PartnerDBE->setFocusPolicy(Qt::ClickFocus);
     QPalette faced = PartnerDBE->palette();
@@ -149,6 +159,11 @@ void TSpaDetailForm::CreateHeader()
     PartnerLabel = captionFor(tr("Partner"), PartnerDBE, HeaderPanel);
     CommentLabel = captionFor(tr("Komentar"), CommentDBE, HeaderPanel);
     PaymentLabel = captionFor(tr("Plaćanje"), PaymentDBE, HeaderPanel);
+    // The small buttons show only a sign: their names say what they do.
+    FreshNumberButton->setAccessibleName(tr("Novi broj"));
+    DocDateB->setAccessibleName(tr("Izaberi datum"));
+    PartnerButton->setAccessibleName(tr("Izaberi partnera"));
+    Button1->setAccessibleName(tr("Plaćanje jednako ukupnom iznosu sa PDV"));
 }
 
 void TSpaDetailForm::CreateItems()
@@ -172,6 +187,7 @@ void TSpaDetailForm::CreateItems()
 
     DocumentItemDBG = new ui::DBGrid(ItemPanel);
     DocumentItemDBG->setObjectName(QStringLiteral("DocumentItemDBG"));
+    DocumentItemDBG->setAccessibleName(tr("Stavke radnog naloga"));
     DocumentItemDBG->setOptions(ui::DBGrid::DefaultOptions);
     DocumentItemDBG->setDataSource(SpaDM->SpaDocumentItemDS);
     auto column = [](const char *field, int width, bool readOnly, bool ellipsis = false) {

@@ -5,6 +5,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/valuelisteditor.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
 #include "spa/data/SpaDMUnit.h"
@@ -77,6 +78,9 @@ TSpaNavigatorForm::TSpaNavigatorForm(QWidget *owner)
     setObjectName(QStringLiteral("SpaNavigatorForm"));
     for (const QString &key : {KeyNumber, KeyDateFrom, KeyDateTo, KeyPartner, KeyComment})
         SearchVLE->addRow(key);
+    SearchVLE->setAccessibleName(tr("Uslovi pretrage"));
+    // The search grid's column widths, as the user left them.
+    ui::WindowState::attach(this);
     connect(SearchVLE, &ui::ValueListEditor::editButtonClicked, this, ui::guard([this] { SearchVLEEditButtonClick(); }));
 }
 

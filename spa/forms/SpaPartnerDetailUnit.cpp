@@ -7,7 +7,7 @@
 #include "platform/ui/action.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/wheeltoarrowhook.h"
-#include "platform/ui/windowplacement.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
@@ -19,8 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,7 +48,10 @@ TSpaPartnerDetailForm::TSpaPartnerDetailForm(QWidget *owner, OnClose onClose)
     setWindowTitle(tr("Partner"));
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
     CreateControls();
-    setFixedSize(544, 358);
+    // Wider when the columns need it, within the smallest screens.
+    setFixedSize(std::max(544, SpaPartnerDetailDBG->fittingWidth() + 8), 358);
+    // Centred on its screen (not over the owner), or where the user last left it.
+    ui::WindowState::attach(this);
     FromDateEdit->setFocus();
 }
 
@@ -74,6 +78,8 @@ void TSpaPartnerDetailForm::CreateControls()
               FromDateEdit, FromDateButton);
     dateField(tr("Do datuma"), "ToDateLabel", "ToDateEdit", "ToDateButton", ToDateLabel, ToDateEdit,
               ToDateButton);
+    FromDateButton->setAccessibleName(tr("Izaberi datum od"));
+    ToDateButton->setAccessibleName(tr("Izaberi datum do"));
     connect(FromDateButton, &QPushButton::clicked, this, ui::guard([this] { FromDateButtonClick(); }));
     connect(ToDateButton, &QPushButton::clicked, this, ui::guard([this] { ToDateButtonClick(); }));
 
@@ -97,12 +103,18 @@ void TSpaPartnerDetailForm::CreateControls()
 
     SpaPartnerDetailDBG = new ui::DBGrid(this);
     SpaPartnerDetailDBG->setObjectName(QStringLiteral("SpaPartnerDetailDBG"));
+    SpaPartnerDetailDBG->setAccessibleName(tr("Radni nalozi partnera"));
     SpaPartnerDetailDBG->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator
                                     | ui::GridOption::ColumnResize | ui::GridOption::Lines);
     SpaPartnerDetailDBG->setDataSource(SpaDM->SpaPartnerDetailDS);
+    // The sums fit their titles and the largest expected value; the comment
+    // takes what the others leave.
+    ui::GridColumn comment = ui::readOnlyColumn("comment", 80);
+    comment.stretch = true;
     SpaPartnerDetailDBG->setColumns({ui::readOnlyColumn("number", 80), ui::readOnlyColumn("documentdatetime", -1),
-                                     ui::readOnlyColumn("comment", 100), ui::readOnlyColumn("SumValueWithVAT", -1),
-                                     ui::readOnlyColumn("SumPaymentValue", -1), ui::readOnlyColumn("SumBalance", -1)});
+                                     comment, TSpaBalanceLines::moneyColumn("SumValueWithVAT"),
+                                     TSpaBalanceLines::moneyColumn("SumPaymentValue"),
+                                     TSpaBalanceLines::moneyColumn("SumBalance")});
     connect(SpaPartnerDetailDBG, &ui::DBGrid::titleClicked, this,
             ui::guard([this](int c) { SpaPartnerDetailDBGTitleClick(c); }));
 
@@ -125,14 +137,6 @@ void TSpaPartnerDetailForm::CreateControls()
     setTabOrder(ToDateEdit, ToDateButton);
     setTabOrder(ToDateButton, FindButton);
     setTabOrder(FindButton, SpaPartnerDetailDBG);
-}
-
-void TSpaPartnerDetailForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    ui::centreOnScreen(*this);
 }
 
 QString TSpaPartnerDetailForm::InvoicedStatement(int partnerID)

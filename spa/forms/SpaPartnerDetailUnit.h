@@ -71,9 +71,6 @@ public:
     static QString InvoicedStatement(int partnerID);
     static QString PaymentStatement(int partnerID);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void CreateControls();
 

@@ -5,7 +5,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
-#include "platform/ui/windowplacement.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
@@ -20,8 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,7 +57,10 @@ TSpaPartnerForm::TSpaPartnerForm(QWidget *owner, OnClose onClose)
     setWindowTitle(tr("Partneri"));
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
     CreateControls();
-    setFixedSize(444, 418);
+    // Wider only when the user's font needs the room for every column.
+    setFixedSize(std::max(444, SpaPartnerDBG->fittingWidth() + 8), 418);
+    // Centred on its screen (not over the owner), or where the user last left it.
+    ui::WindowState::attach(this);
     PartnerEdit->setFocus();
 }
 
@@ -69,11 +73,13 @@ void TSpaPartnerForm::CreateControls()
     PartnerLabel->setObjectName(QStringLiteral("PartnerLabel"));
     PartnerEdit = new QLineEdit(this);
     PartnerEdit->setObjectName(QStringLiteral("PartnerEdit"));
+    PartnerLabel->setBuddy(PartnerEdit);
     PartnerEdit->setReadOnly(true);
     // Focusable by a click or by the window opening, not by Tab.
     PartnerEdit->setFocusPolicy(Qt::ClickFocus);
     PartnerButton = ui::plainButton(QStringLiteral("..."), QStringLiteral("PartnerButton"), this);
     PartnerButton->setFixedWidth(21);
+    PartnerButton->setAccessibleName(tr("Izaberi partnera"));
     connect(PartnerButton, &QPushButton::clicked, this, ui::guard([this] { PartnerButtonClick(); }));
     top->addWidget(PartnerLabel);
     top->addWidget(PartnerEdit, 1);
@@ -81,11 +87,17 @@ void TSpaPartnerForm::CreateControls()
 
     SpaPartnerDBG = new ui::DBGrid(this);
     SpaPartnerDBG->setObjectName(QStringLiteral("SpaPartnerDBG"));
+    SpaPartnerDBG->setAccessibleName(tr("Salda partnera"));
     SpaPartnerDBG->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator | ui::GridOption::ColumnResize
                               | ui::GridOption::Lines);
     SpaPartnerDBG->setDataSource(SpaDM->SpaPartnerDS);
-    SpaPartnerDBG->setColumns({ui::readOnlyColumn("Partner", 200), ui::readOnlyColumn("SumValueWithVAT", -1),
-                               ui::readOnlyColumn("SumPaymentValue", -1), ui::readOnlyColumn("SumBalance", -1)});
+    // The sums are as wide as their titles and the largest expected value;
+    // the name takes what they leave.
+    ui::GridColumn name = ui::readOnlyColumn("Partner", 120);
+    name.stretch = true;
+    SpaPartnerDBG->setColumns({name, TSpaBalanceLines::moneyColumn("SumValueWithVAT"),
+                               TSpaBalanceLines::moneyColumn("SumPaymentValue"),
+                               TSpaBalanceLines::moneyColumn("SumBalance")});
     connect(SpaPartnerDBG, &ui::DBGrid::titleClicked, this, ui::guard([this](int c) { SpaPartnerDBGTitleClick(c); }));
     connect(SpaPartnerDBG, &ui::DBGrid::dblClick, this, ui::guard([this] { SpaPartnerDBGDblClick(); }));
 
@@ -103,15 +115,6 @@ void TSpaPartnerForm::CreateControls()
     layout->addLayout(top);
     layout->addWidget(SpaPartnerDBG, 1);
     layout->addLayout(bottom);
-}
-
-void TSpaPartnerForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // Centred on the screen, not over the owner: the frame is known only now.
-    ui::centreOnScreen(*this);
 }
 
 QString TSpaPartnerForm::InvoicedStatement(int partnerID)

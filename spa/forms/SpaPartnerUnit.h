@@ -60,9 +60,6 @@ public:
     static QString InvoicedStatement(int partnerID);
     static QString PaymentStatement(int partnerID);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void CreateControls();
     // The balances of one partner, or of all for 0; false when stopped.

@@ -7,7 +7,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
-#include "platform/ui/windowplacement.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
 #include "spa/data/SpaDMUnit.h"
@@ -27,7 +27,6 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,6 +105,8 @@ TSpaProfitForm::TSpaProfitForm(QWidget *owner, OnClose onClose)
     setWindowTitle(tr("Procenat profita"));
     setFont(windowFont());
     setFixedSize(ClientWidth, ClientHeight);
+    // Centred on its screen (not over the owner), or where the user last left it.
+    ui::WindowState::attach(this);
     CreateActions();
     CreateControls();
 }
@@ -150,6 +151,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
     EmployeeLabel->setGeometry(8, 8, 160, 14);
     EmployeeEdit = new QLineEdit(TopPanel);
     EmployeeEdit->setObjectName(QStringLiteral("EmployeeEdit"));
+    EmployeeLabel->setBuddy(EmployeeEdit);
     EmployeeEdit->setGeometry(8, 24, 160, 21);
     EmployeeEdit->setReadOnly(true);
     EmployeeEdit->setFocusPolicy(Qt::ClickFocus); // not a tab stop
@@ -187,6 +189,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
         labelOut->setGeometry(8, top + 3, 62, 14);
         edit = new QLineEdit(RecalculateGB);
         edit->setObjectName(editName);
+        labelOut->setBuddy(edit);
         edit->setGeometry(72, top, 100, 21);
         button = ui::plainButton(QStringLiteral("..."), buttonName, RecalculateGB);
         button->setGeometry(174, top, 23, 21);
@@ -195,6 +198,9 @@ QWidget *TSpaProfitForm::CreateTopPanel()
             QStringLiteral("StartDateB"));
     dateRow(tr("Do datuma"), 44, EndDateLabel, EndDateE, EndDateB, QStringLiteral("EndDateE"),
             QStringLiteral("EndDateB"));
+    EmployeeButton->setAccessibleName(tr("Izaberi zaposlenog"));
+    StartDateB->setAccessibleName(tr("Izaberi datum od"));
+    EndDateB->setAccessibleName(tr("Izaberi datum do"));
     connect(StartDateB, &QPushButton::clicked, this, ui::guard([this] { StartDateBClick(); }));
     connect(EndDateB, &QPushButton::clicked, this, ui::guard([this] { EndDateBClick(); }));
     RecalculateButton = ui::plainButton(tr("Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
@@ -212,8 +218,10 @@ QWidget *TSpaProfitForm::CreateGrids()
     SpaEmployeeCategoryPrDBG = rulesGrid(QStringLiteral("SpaEmployeeCategoryPrDBG"), SpaDM->SpaEmployeeCategoryPrDS,
                                          QStringLiteral("CategoryPrName"), panel);
     SpaEmployeeCategoryPrDBG->setFixedWidth(LeftWidth);
+    SpaEmployeeCategoryPrDBG->setAccessibleName(tr("Procenti po kategorijama proizvoda"));
     SpaEmployeeProductDBG = rulesGrid(QStringLiteral("SpaEmployeeProductDBG"), SpaDM->SpaEmployeeProductDS,
                                       QStringLiteral("ProductName"), panel);
+    SpaEmployeeProductDBG->setAccessibleName(tr("Procenti po proizvodima"));
     layout->addWidget(SpaEmployeeCategoryPrDBG);
     layout->addWidget(SpaEmployeeProductDBG, 1);
     connect(SpaEmployeeCategoryPrDBG, &ui::DBGrid::dblClick, this, ui::guard([this] { SpaEmployeeCategoryPrDBGDblClick(); }));
@@ -250,15 +258,6 @@ void TSpaProfitForm::FormCreate()
     StartDateE->setText(QDate(today.year(), today.month(), 1).toString(DateFormat));
     EndDateE->setText(today.toString(DateFormat));
     EmployeeEdit->setFocus();
-}
-
-void TSpaProfitForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_centred)
-        return;
-    m_centred = true;
-    ui::centreOnScreen(*this);
 }
 
 // --- employee

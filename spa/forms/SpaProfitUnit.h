@@ -111,9 +111,6 @@ public:
     ui::Action *PrintCatPr = nullptr;
     ui::Action *PrintProd = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void CreateActions();
     void CreateControls();
@@ -128,6 +125,5 @@ private:
     void PrintList(ui::DBGrid *grid, const QString &listName);
 
     qint64 FEmployeeID = 0;
-    bool m_centred = false;
     std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;
 };

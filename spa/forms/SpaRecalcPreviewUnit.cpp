@@ -5,7 +5,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
-#include "platform/ui/windowplacement.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
 #include "spa/host/routines.h"
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +49,8 @@ TSpaRecalcPreviewForm::TSpaRecalcPreviewForm(QWidget *owner, const TSpaRecalcPre
     CreateDataset();
     CreateControls();
     setFixedSize(520, 320);
+    // Centred on its screen (not over the owner), or where the user last left it.
+    ui::WindowState::attach(this);
 }
 
 TSpaRecalcPreviewForm::~TSpaRecalcPreviewForm() = default;
@@ -72,6 +73,7 @@ void TSpaRecalcPreviewForm::CreateDataset()
 void TSpaRecalcPreviewForm::CreateControls()
 {
     SpaRecalcDBG = new ui::DBGrid(this);
+    SpaRecalcDBG->setAccessibleName(tr("Stavke sa novim procentom zarade"));
     SpaRecalcDBG->setObjectName(QStringLiteral("SpaRecalcDBG"));
     SpaRecalcDBG->setOptions(ui::GridOption::Titles | ui::GridOption::RowIndicator | ui::GridOption::ColumnResize
                              | ui::GridOption::Lines);
@@ -133,14 +135,6 @@ void TSpaRecalcPreviewForm::FormCreate()
                                    money(FPreview.CommissionBefore), money(FPreview.CommissionAfter)));
     WriteButton->setDefault(true);
     WriteButton->setFocus();
-}
-
-void TSpaRecalcPreviewForm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    ui::centreOnScreen(*this);
 }
 
 void TSpaRecalcPreviewForm::WriteButtonClick()

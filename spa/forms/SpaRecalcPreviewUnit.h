@@ -58,9 +58,6 @@ public:
     QPushButton *PrintButton = nullptr;
     QPushButton *CancelButton = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void CreateDataset();
     void CreateControls();

@@ -3,6 +3,7 @@
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wheeltoarrowhook.h"
+#include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/host/hosttexts.h"
 #include "spa/host/routines.h"
@@ -105,9 +106,12 @@ TSpaSelectProductForm::TSpaSelectProductForm(QWidget *owner)
     setProperty("helpTopic", 16004);
     setFont(uiFont());
     resize(824, 220);
+    // Cut to the screen it opens on; the user's own size comes back next time.
+    ui::WindowState::attach(this);
 
     ListBox = new QListWidget(this);
     ListBox->setObjectName(QStringLiteral("ListBox"));
+    ListBox->setAccessibleName(tr("Proizvodi"));
     ListBox->setFont(listFont());
     ListBox->setUniformItemSizes(true);
     ListBox->setStyleSheet(QStringLiteral("QListWidget::item { height: 11px; padding: 0px; }"));
@@ -120,6 +124,7 @@ TSpaSelectProductForm::TSpaSelectProductForm(QWidget *owner)
     SearchLabel = new QLabel(tr("Traži:"), BottomPanel);
     SearchNameEdit = new QLineEdit(BottomPanel);
     SearchNameEdit->setObjectName(QStringLiteral("SearchNameEdit"));
+    SearchLabel->setBuddy(SearchNameEdit);
     SearchNameEdit->setFixedWidth(301);
     SearchNameEdit->installEventFilter(this);
     auto *bottom = new QHBoxLayout(BottomPanel);

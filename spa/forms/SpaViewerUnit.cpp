@@ -4,6 +4,7 @@
 #include "platform/ui/action.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windowstate.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
@@ -101,6 +102,10 @@ TSpaViewerForm::TSpaViewerForm(QWidget *owner)
     CreateToolBar();
     CreateGrid();
     CreatePopupMenu();
+    ActionTB->setAccessibleName(tr("Komande radnih naloga"));
+    DBG->setAccessibleName(tr("Radni nalozi"));
+    // The list's column widths, as the user left them.
+    ui::WindowState::attach(this);
 }
 
 TSpaViewerForm::~TSpaViewerForm() = default;
@@ -197,6 +202,11 @@ void TSpaViewerForm::CustomEditExecute()
     if (!ListOpen() || SpaDM->SpaDocumentZQ->currentRow() < 0)
         return;
     runModal(host::createForm<TSpaDetailForm>(this));
+    // Saved or cancelled, the keyboard goes back to the list, on the row of
+    // the work order (the list's current row, which the grid follows).
+    DBG->setFocus(Qt::OtherFocusReason);
+    if (DBG->currentIndex().isValid())
+        DBG->scrollTo(DBG->currentIndex());
 }
 
 void TSpaViewerForm::CustomDeleteExecute()

@@ -8,7 +8,9 @@
 
 #include "spa/host/interfaces.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -255,6 +257,38 @@ TEST(MainWindow, WithoutModulesShowsAnEmptyFrame)
     EXPECT_EQ(window.moduleList()->count(), 0);
     EXPECT_EQ(window.currentModule(), -1);
     EXPECT_FALSE(window.printAction()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The selected module's picture is drawn as it is, not drowned in the
+// selection colour: the fixture's 16x16 dark cyan square is all there.
+TEST(MainWindow, SelectedModuleKeepsItsIconVisible)
+{
+    auto console = host::makeRef<console::Console>();
+    console::ModuleLoader loader(console.get());
+    ASSERT_TRUE(loader.loadModule(fixture("goodmodule")));
+    {
+        console::MainWindow window(console.get(), &loader);
+        window.showModules();
+        window.show();
+        QListWidget *list = window.moduleList();
+        list->setFocus();
+        ASSERT_TRUE(list->item(0)->isSelected());
+        const QRect row = list->visualItemRect(list->item(0));
+        const QImage shot = list->viewport()->grab(row).toImage();
+        const QRgb icon = QColor(Qt::darkCyan).rgb();
+        int iconPixels = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                iconPixels += shot.pixel(x, y) == icon;
+        }
+        EXPECT_GE(iconPixels, 16 * 16 * shot.devicePixelRatio() * shot.devicePixelRatio());
+        window.releaseModules();
+    }
+    loader.unloadAll();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <chrono>
 #include <functional>
@@ -18,6 +20,28 @@
 namespace {
 
 const QString ListStatement = QStringLiteral("SELECT COUNT(*) FROM spadocument");
+
+// The stored time's seconds are shown, whole, and typed seconds are stored.
+TEST_F(DetailTest, DateFieldShowsAndEditsTheSeconds)
+{
+    const qint64 id = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 15, 37)));
+    existingWorkOrder(id);
+    openEditor();
+    ui::DBEdit *date = form->DateTimeDBE;
+    EXPECT_EQ(date->text(), QStringLiteral("2024-03-01 10:15:37"));
+    QStyleOptionFrame option;
+    option.initFrom(date);
+    const QRect text = date->style()->subElementRect(QStyle::SE_LineEditContents, &option, date);
+    EXPECT_LE(date->fontMetrics().horizontalAdvance(date->text()), text.width() - 4) << "seconds cut off";
+    EXPECT_LE(date->geometry().right(), form->DocDateB->geometry().left());
+    EXPECT_LE(form->PartnerDBE->geometry().right(), form->PartnerButton->geometry().left());
+
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("2024-03-01 10:15:09"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(docField("documentdatetime").asDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 15, 9)));
+}
 
 TEST_F(DetailTest, WindowShowsTheHeaderControlsTheItemColumnsAndTheTotalsPanels)
 {
@@ -683,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
                              SpaDM->SpaDocumentItemZQproductname->setString(QStringLiteral("nešto"));
                              SpaDM->SpaDocumentItemZQ->post();
                          },
-                         "Stavka 0 nema izabran proizvod"},
+                         "Stavka 2 nema izabran proizvod"},
         RefusedInputCase{"emptyRebateType",
                          [](DetailTest &, TSpaDetailForm &) {
                              SpaDM->SpaDocumentItemZQ->edit();

@@ -359,3 +359,52 @@ TEST_F(DetailTest, CancelledEmployeeChooserChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The employee cell is reached and its chooser opened with keys only: the
+// arrows, then Ctrl+Space, the key the code and name cells open theirs with.
+TEST_F(DetailTest, CtrlSpaceInTheEmployeeCellChoosesTheEmployeeWithoutTheMouse)
+{
+    const qint64 employee = fx.addEmployee(QStringLiteral("Pera"), QStringLiteral("Perić"));
+    newWorkOrder();
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 30, 20));
+    ui::DBGrid *grid = form->DocumentItemDBG;
+    grid->setFocus();
+    for (int i = 0; i < 20 && grid->selectedField() != QStringLiteral("EmployeeName"); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_EQ(grid->selectedField(), QStringLiteral("EmployeeName"));
+    fx.console().employee->willSelect({int(employee), QStringLiteral("Pera"), QStringLiteral("Perić")});
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::ControlModifier);
+
+    EXPECT_EQ(fx.console().employee->selectCalls, 1);
+    EXPECT_EQ(itemField("employeeid").asInt64(), employee);
+    EXPECT_EQ(itemField("EmployeeName").asString(), QStringLiteral("Pera Perić"));
+    EXPECT_EQ(items()->recordCount(), 1) << "no product lookup, no new row";
+}
+
+// A new row shows the position it will have, never the table's default 0.
+TEST_F(DetailTest, NewItemRowShowsItsOwnPosition)
+{
+    newWorkOrder();
+    openEditor();
+    ui::DBGrid *grid = form->DocumentItemDBG;
+    const int sort = grid->columnIndex(QStringLiteral("sort"));
+    const auto shownPosition = [&] {
+        return grid->model()->index(items()->currentRow(), sort).data(Qt::DisplayRole).toString();
+    };
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(items()->state(), db::DatasetState::Insert);
+    EXPECT_EQ(shownPosition(), QStringLiteral("1"));
+    items()->cancel();
+
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 30, 20));
+    QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(items()->state(), db::DatasetState::Insert);
+    EXPECT_EQ(shownPosition(), QStringLiteral("2"));
+}
+
+} // namespace

@@ -111,7 +111,9 @@ TEST_F(PartnerDetailTest, OpensOnThisYearUpToTheEndOfTodayNewestFirst)
     fill();
     open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Ana"));
-    EXPECT_EQ(form->size(), QSize(544, 358));
+    // As wide as its columns need, never narrower than it was drawn.
+    EXPECT_EQ(form->height(), 358);
+    EXPECT_GE(form->width(), 544);
     EXPECT_EQ(form->PartnerID(), int(ana));
     EXPECT_EQ(form->FromDateEdit->text(), newYear.toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(form->ToDateEdit->text(), today.toString(QStringLiteral("yyyy-MM-dd")));

@@ -333,3 +333,30 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
 }
 
 } // namespace
+
+namespace {
+
+// Saved or cancelled, the editor hands the keyboard back to the list, on
+// the row of the work order it edited.
+TEST_F(ViewerTest, ListHasTheFocusOnTheWorkOrderRowAfterTheEditorCloses)
+{
+    fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    fx.addWorkOrder(QStringLiteral("2/24"), QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    findAll();
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "OK" : "Otkaži");
+        list()->setCurrentRow(1); // 1/24, the older one
+        form->DBG->clearFocus(); // as after a click elsewhere
+        ASSERT_NE(QApplication::focusWidget(), form->DBG);
+        EditorView seen;
+        expectEditor(seen, save);
+        form->CustomEdit->execute();
+        dialogs.verifyAllShown();
+        ASSERT_EQ(seen.number, QStringLiteral("1/24"));
+        EXPECT_EQ(QApplication::focusWidget(), form->DBG);
+        EXPECT_EQ(SpaDM->SpaDocumentZQnumber->asString(), QStringLiteral("1/24"));
+        EXPECT_EQ(form->DBG->currentIndex().row(), list()->currentRow());
+    }
+}
+
+} // namespace
