@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -51,15 +52,26 @@ bool guarded(Step &&step)
     }
 }
 
-// A module's picture as it is, also in the selected row: the style's own
-// selected version is tinted with the selection colour, which drowns a
-// small picture.
+// A module's picture in the selected row: the style's own selected version
+// is tinted with the selection colour, and a picture drawn in colours near
+// that colour would vanish on it, so it is shown as it is on a light
+// rounded tile.
 QIcon listIcon(const QPixmap &image)
 {
     QIcon icon(image);
     if (!image.isNull()) {
-        icon.addPixmap(image, QIcon::Selected, QIcon::Off);
-        icon.addPixmap(image, QIcon::Selected, QIcon::On);
+        QPixmap tile(image.size());
+        tile.setDevicePixelRatio(image.devicePixelRatio());
+        tile.fill(Qt::transparent);
+        QPainter painter(&tile);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 235));
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), 3, 3);
+        painter.drawPixmap(0, 0, image);
+        painter.end();
+        icon.addPixmap(tile, QIcon::Selected, QIcon::Off);
+        icon.addPixmap(tile, QIcon::Selected, QIcon::On);
     }
     return icon;
 }

@@ -70,6 +70,13 @@ QSize frameExtra(const QWidget &window)
     return {2 * border, style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border};
 }
 
+// Where the client area starts inside a frame of that size: the side border
+// on the left, the title bar and the border on top.
+QPoint clientOffset(const QSize &extra)
+{
+    return {extra.width() / 2, extra.height() - extra.width() / 2};
+}
+
 } // namespace
 
 WindowState::WindowState(QWidget *widget, const QString &key)
@@ -219,7 +226,9 @@ void WindowState::restoreWindowGeometry()
     QList<QRect> areas;
     for (QScreen *each : QGuiApplication::screens())
         areas << each->availableGeometry();
-    const QRect saved = savedPos.x() == INT_MIN ? QRect() : QRect(savedPos, wanted + extra);
+    // The position kept is the client area's (see save()).
+    const QPoint offset = clientOffset(extra);
+    const QRect saved = savedPos.x() == INT_MIN ? QRect() : QRect(savedPos - offset, wanted + extra);
     QRect placed = placeOnScreens(saved, areas);
     QScreen *target = placed.isValid() ? QGuiApplication::screenAt(QPoint(saved.center().x(), saved.top() + 8)) : nullptr;
     if (!target)
@@ -239,7 +248,9 @@ void WindowState::restoreWindowGeometry()
         frame.moveTop(std::max(frame.top(), available.top()));
         frame.moveLeft(std::max(frame.left(), available.left()));
     }
-    m_widget->move(frame.topLeft());
+    // The client area placed exactly (a move() would place the frame, which
+    // window managers read differently before the window is first shown).
+    m_widget->setGeometry(QRect(frame.topLeft() + offset, m_widget->size()));
     if (resizable && maximized)
         m_widget->setWindowState(m_widget->windowState() | Qt::WindowMaximized);
 }
@@ -255,8 +266,10 @@ void WindowState::save() const
         const bool maximized = m_widget->isMaximized();
         s->setValue(QStringLiteral("maximized"), maximized);
         s->setValue(QStringLiteral("size"), maximized ? m_widget->normalGeometry().size() : m_widget->size());
-        s->setValue(QStringLiteral("pos"), maximized ? m_widget->normalGeometry().topLeft() + (m_widget->pos() - m_widget->geometry().topLeft())
-                                                 : m_widget->pos());
+        // The client area's position: the frame's is not known the same
+        // way at every moment (nor on every platform) while the window hides.
+        s->setValue(QStringLiteral("pos"), maximized ? m_widget->normalGeometry().topLeft()
+                                                     : m_widget->geometry().topLeft());
     }
     for (QSplitter *splitter : ownedChildren<QSplitter>(m_widget))
         s->setValue(QStringLiteral("splitters/") + splitter->objectName(), splitter->saveState());
