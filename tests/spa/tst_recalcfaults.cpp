@@ -71,26 +71,40 @@ qint64 waitForBlockedUpdate(const db::ConnectionParams &params)
     return locked;
 }
 
+// Items stored at 10 % whose rule says 15 %, and the rules window set to
+// recalculate their month.
+struct RecalcRange
+{
+    RecalcRange()
+    {
+        const qint64 mila = fx.addEmployee(QStringLiteral("Mila"), QStringLiteral("Milić"));
+        const qint64 massage =
+            fx.addProduct(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("Masaža"), 10, 20);
+        fx.addProductRule(mila, massage, 15);
+        const qint64 order = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 10), QTime(10, 0)));
+        for (int i = 0; i < Items; ++i)
+            ids.push_back(fx.addItem(order, massage, 10, 20, mila, 10, i + 1));
+        form.reset(host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep));
+        form->StartDateE->setText(QStringLiteral("2024-03-01"));
+        form->EndDateE->setText(QStringLiteral("2024-03-31"));
+    }
+
+    spatest::SpaFixture fx;
+    std::vector<qint64> ids;
+    std::unique_ptr<TSpaProfitForm> form;
+};
+
 TEST(RecalcFaults, ServerKilledWhileTheRecalculationWrites)
 {
     spatest::OwnServer server(QStringLiteral("/tmp/sparf-XXXXXX"));
     ASSERT_TRUE(server.folderIsValid());
     server.start();
 
-    spatest::SpaFixture fx;
+    RecalcRange range;
     ScriptedDialogs dialogs;
-    const qint64 mila = fx.addEmployee(QStringLiteral("Mila"), QStringLiteral("Milić"));
-    const qint64 massage = fx.addProduct(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("Masaža"), 10, 20);
-    fx.addProductRule(mila, massage, 15);
-    const qint64 order = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 10), QTime(10, 0)));
-    std::vector<qint64> ids;
-    for (int i = 0; i < Items; ++i)
-        ids.push_back(fx.addItem(order, massage, 10, 20, mila, 10, i + 1));
-    const db::ConnectionParams params = fx.params();
-
-    std::unique_ptr<TSpaProfitForm> form(host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep));
-    form->StartDateE->setText(QStringLiteral("2024-03-01"));
-    form->EndDateE->setText(QStringLiteral("2024-03-31"));
+    const std::vector<qint64> &ids = range.ids;
+    const db::ConnectionParams params = range.fx.params();
+    std::unique_ptr<TSpaProfitForm> &form = range.form;
 
     // An item in the middle of the range, held by another transaction.
     spatest::RowLock holder(
@@ -136,20 +150,11 @@ TEST(RecalcFaults, ServerKilledWhileTheRecalculationWrites)
 // the whole range.
 TEST(RecalcWrite, RunsBesideTheInterfaceAndCannotBeStopped)
 {
-    spatest::SpaFixture fx;
+    RecalcRange range;
     ScriptedDialogs dialogs;
-    const qint64 mila = fx.addEmployee(QStringLiteral("Mila"), QStringLiteral("Milić"));
-    const qint64 massage = fx.addProduct(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("Masaža"), 10, 20);
-    fx.addProductRule(mila, massage, 15);
-    const qint64 order = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 10), QTime(10, 0)));
-    std::vector<qint64> ids;
-    for (int i = 0; i < Items; ++i)
-        ids.push_back(fx.addItem(order, massage, 10, 20, mila, 10, i + 1));
-    const db::ConnectionParams params = fx.params();
-
-    std::unique_ptr<TSpaProfitForm> form(host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep));
-    form->StartDateE->setText(QStringLiteral("2024-03-01"));
-    form->EndDateE->setText(QStringLiteral("2024-03-31"));
+    const std::vector<qint64> &ids = range.ids;
+    const db::ConnectionParams params = range.fx.params();
+    std::unique_ptr<TSpaProfitForm> &form = range.form;
     auto holder = std::make_unique<spatest::RowLock>(
         params, QStringLiteral("SELECT profitpercent FROM spadocumentitem WHERE spadocumentitemid = :id FOR UPDATE"),
         db::Params{{QStringLiteral("id"), ids[Items / 2]}});
