@@ -1,6 +1,7 @@
 #include "console/mainwindow.h"
 
 #include "console/console.h"
+#include "console/csvexport.h"
 #include "console/consoleapplication.h"
 #include "console/consoleoptions.h"
 #include "console/moduleloader.h"
@@ -180,6 +181,10 @@ void MainWindow::createMenus()
     m_print->setObjectName(QStringLiteral("printAction"));
     // Ctrl+P belongs to the modules (the spa list's partner command).
     m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    m_export = consoleMenu->addAction(tr("Izvoz u &CSV..."), this, ui::guard([this] { exportActiveGrid(); }));
+    m_export->setObjectName(QStringLiteral("exportAction"));
+    m_export->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_export->setToolTip(tr("Izvoz aktivne tabele u CSV datoteku za tabelarne programe"));
     consoleMenu->addSeparator();
     QAction *quit = consoleMenu->addAction(tr("&Izlaz"), this, &QWidget::close);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -215,6 +220,7 @@ void MainWindow::createMenus()
     m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolBar->addAction(m_print);
+    m_toolBar->addAction(m_export);
     m_viewerActionsStart = m_toolBar->addSeparator();
 }
 
@@ -384,6 +390,17 @@ void MainWindow::printActiveGrid()
                          QStringLiteral("title:") + title + QStringLiteral(";header:"));
 }
 
+void MainWindow::exportActiveGrid()
+{
+    const ui::DBGrid *grid = m_console->GetActiveGrid();
+    if (!grid) {
+        ui::dialogs().message(ui::MessageKind::Error, tr("Nema aktivne tabele za izvoz."), ui::Buttons::Ok);
+        return;
+    }
+    const LoadedModule *current = module(m_current);
+    exportGrid(*grid, current ? current->snapin->GetName() : windowTitle());
+}
+
 void MainWindow::showAbout()
 {
     ui::dialogs().message(ui::MessageKind::Information,
@@ -410,6 +427,7 @@ void MainWindow::openUserGuide()
 void MainWindow::updateCommands()
 {
     m_print->setEnabled(m_console->GetActiveGrid() != nullptr);
+    m_export->setEnabled(m_console->GetActiveGrid() != nullptr);
 }
 
 } // namespace console

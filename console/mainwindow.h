@@ -70,6 +70,7 @@ public:
     QWidget *navigatorPane() const { return m_navigatorPane; }
     QListWidget *moduleList() const { return m_moduleList; }
     QAction *printAction() const { return m_print; }
+    QAction *exportAction() const { return m_export; }
     QAction *loginAction() const { return m_login; }
     QMenu *actionsMenu() const { return m_actionsMenu; }
     QMenu *helpMenu() const { return m_helpMenu; }
@@ -86,6 +87,7 @@ public:
     // Prints the active grid through the console's print wizard, titled with
     // the current snap-in's name.
     void printActiveGrid();
+    void exportActiveGrid();
     // Follows the console's active grid (the print command needs one).
     void updateCommands();
 
@@ -115,6 +117,7 @@ private:
     QMenu *m_actionsMenu = nullptr;
     QMenu *m_modulesMenu = nullptr;
     QAction *m_print = nullptr;
+    QAction *m_export = nullptr;
     QAction *m_login = nullptr;
     QMenu *m_helpMenu = nullptr;
     QAction *m_about = nullptr;

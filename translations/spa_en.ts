@@ -110,6 +110,21 @@
     </message>
 </context>
 <context>
+    <name>CsvExport</name>
+    <message>
+        <source>Datoteku %1 nije moguće upisati: %2</source>
+        <translation>The file %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>Izvoz u CSV</source>
+        <translation>Export to CSV</translation>
+    </message>
+    <message>
+        <source>CSV datoteke (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+</context>
+<context>
     <name>DBNavigator</name>
     <message>
         <source>Prvi zapis</source>
@@ -1075,6 +1090,18 @@ The spa centre&apos;s work orders, employees&apos; earning percentages and partn
     <message>
         <source>Moduli</source>
         <translation>Modules</translation>
+    </message>
+    <message>
+        <source>Izvoz u &amp;CSV...</source>
+        <translation>Export to &amp;CSV...</translation>
+    </message>
+    <message>
+        <source>Izvoz aktivne tabele u CSV datoteku za tabelarne programe</source>
+        <translation>Export the active table to a CSV file for spreadsheets</translation>
+    </message>
+    <message>
+        <source>Nema aktivne tabele za izvoz.</source>
+        <translation>There is no active table to export.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QApplication>
+#include <QFileDialog>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -164,6 +165,11 @@ WidgetDialogService &defaultService()
 DialogService *g_service = nullptr;
 
 } // namespace
+
+QString DialogService::saveFileName(const QString &caption, const QString &start, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter);
+}
 
 Button DialogService::detailedMessage(MessageKind kind, const QString &text, const QString &details, Buttons buttons)
 {

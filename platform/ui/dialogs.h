@@ -62,6 +62,10 @@ public:
     // Shows a window of the application (a chooser, an editor) modally and
     // returns its result code (QDialog::Accepted/Rejected or done(r)).
     virtual int execModal(QDialog &dialog) = 0;
+    // A save-file dialog starting at `start` (a folder or a file path);
+    // gives the chosen path, or an empty one when cancelled. By default the
+    // desktop's file dialog over the active window.
+    virtual QString saveFileName(const QString &caption, const QString &start, const QString &filter);
 };
 
 // The service in force: the one installed last, or the default one.

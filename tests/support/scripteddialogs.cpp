@@ -19,6 +19,8 @@ const char *typeName(ScriptedDialogs::Type type)
         return "date-time chooser";
     case ScriptedDialogs::Type::Modal:
         return "modal window";
+    case ScriptedDialogs::Type::SaveFile:
+        return "save-file dialog";
     }
     return "dialog";
 }
@@ -136,6 +138,15 @@ ScriptedDialogs &ScriptedDialogs::expectModal(const QString &titleContains,
     return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::expectSaveFile(const QString &startContains, const QString &path)
+{
+    Expected e = expected(Type::SaveFile);
+    e.textContains = startContains;
+    e.input = path;
+    m_expected.push_back(std::move(e));
+    return *this;
+}
+
 void ScriptedDialogs::verifyAllShown()
 {
     for (const Expected &e : m_expected) {
@@ -239,4 +250,16 @@ int ScriptedDialogs::execModal(QDialog &dialog)
     if (dialog.isVisible())
         dialog.reject();
     return dialog.result();
+}
+
+QString ScriptedDialogs::saveFileName(const QString &caption, const QString &start, const QString &filter)
+{
+    Q_UNUSED(caption);
+    Q_UNUSED(filter);
+    Shown shown;
+    shown.type = Type::SaveFile;
+    shown.text = start;
+    m_shown.push_back(shown);
+    const auto e = take(Type::SaveFile, start);
+    return e && e->input ? *e->input : QString();
 }

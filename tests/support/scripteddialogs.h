@@ -19,14 +19,14 @@
 class ScriptedDialogs final : public ui::DialogService
 {
 public:
-    enum class Type { Message, Input, Date, DateTime, Modal };
+    enum class Type { Message, Input, Date, DateTime, Modal, SaveFile };
 
     // One dialog as it was shown.
     struct Shown
     {
         Type type = Type::Message;
         ui::MessageKind kind = ui::MessageKind::Information; // messages only
-        QString text;         // message text, input prompt or window title
+        QString text;         // message text, input prompt, window title or save dialog's start
         QDate startDate;      // what a date chooser was asked to start at
         QDateTime startDateTime;
     };
@@ -53,6 +53,10 @@ public:
     ScriptedDialogs &expectModal(const QString &titleContains,
                                  std::function<void(QDialog &)> drive);
 
+    // A save-file dialog whose start (folder or file path) contains
+    // startContains, answered with `path` (empty: cancelled).
+    ScriptedDialogs &expectSaveFile(const QString &startContains, const QString &path);
+
     const std::vector<Shown> &shown() const { return m_shown; }
     int pendingCount() const { return int(m_expected.size()); }
     // A failure for every expected dialog that was not shown; clears them.
@@ -63,6 +67,7 @@ public:
     bool chooseDate(QDate &date) override;
     bool chooseDateTime(QDateTime &dateTime) override;
     int execModal(QDialog &dialog) override;
+    QString saveFileName(const QString &caption, const QString &start, const QString &filter) override;
 
 private:
     struct Expected
