@@ -9,11 +9,13 @@
 #include "console/modules/chooserdialog.h"
 #include "console/startfailuredialog.h"
 #include "platform/db/privateserver.h"
+#include "platform/ui/translations.h"
 #include "tests/support/windowchecks.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -79,27 +81,33 @@ TEST_F(ConsoleWindows, MainWindow)
     }
 }
 
+// In both languages: the English mnemonics are chosen apart from the Serbian.
 TEST_F(ConsoleWindows, Dialogs)
 {
-    const console::StartFailure failure = console::describeStartFailure(
-        std::make_exception_ptr(db::PrivateServerError(QStringLiteral("mariadbd: no such file"),
-                                                       db::PrivateServerError::Cause::Programs)),
-        QStringLiteral("/tmp/data"));
-    const std::pair<const char *, std::function<QDialog *()>> cases[] = {
-        {"login", [] { return new console::LoginDialog(QStringLiteral("ana"), QStringLiteral("localhost")); }},
-        {"start failure", [&] { return new console::StartFailureDialog(failure); }},
-        {"partner chooser",
-         [] {
-             return new console::ChooserDialog(QStringLiteral("Izaberite partnera"),
-                                               {{QStringLiteral("Naziv"), true, true}, {QStringLiteral("Mesto")}},
-                                               {{QStringLiteral("Zdravko"), QStringLiteral("Beograd")}}, false);
-         }},
-    };
-    for (const auto &[name, make] : cases) {
-        SCOPED_TRACE(name);
-        std::unique_ptr<QDialog> dialog(make());
-        show(dialog.get());
-        expectUsable(dialog.get());
+    const auto serbian = qScopeGuard([] { ui::installTranslations(ui::Language::Serbian); });
+    for (ui::Language language : {ui::Language::Serbian, ui::Language::English}) {
+        ui::installTranslations(language);
+        SCOPED_TRACE(language == ui::Language::English ? "English" : "Serbian");
+        const console::StartFailure failure = console::describeStartFailure(
+            std::make_exception_ptr(db::PrivateServerError(QStringLiteral("mariadbd: no such file"),
+                                                           db::PrivateServerError::Cause::Programs)),
+            QStringLiteral("/tmp/data"));
+        const std::pair<const char *, std::function<QDialog *()>> cases[] = {
+            {"login", [] { return new console::LoginDialog(QStringLiteral("ana"), QStringLiteral("localhost")); }},
+            {"start failure", [&] { return new console::StartFailureDialog(failure); }},
+            {"partner chooser",
+             [] {
+                 return new console::ChooserDialog(QStringLiteral("Izaberite partnera"),
+                                                   {{QStringLiteral("Naziv"), true, true}, {QStringLiteral("Mesto")}},
+                                                   {{QStringLiteral("Zdravko"), QStringLiteral("Beograd")}}, false);
+             }},
+        };
+        for (const auto &[name, make] : cases) {
+            SCOPED_TRACE(name);
+            std::unique_ptr<QDialog> dialog(make());
+            show(dialog.get());
+            expectUsable(dialog.get());
+        }
     }
 }
 
