@@ -105,7 +105,9 @@ StartFailureDialog::StartFailureDialog(const StartFailure &failure, QWidget *par
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(new QLabel(tr("Detalji:"), this));
+    auto *detailsLabel = new QLabel(tr("&Detalji:"), this);
+    detailsLabel->setBuddy(m_details);
+    layout->addWidget(detailsLabel);
     layout->addWidget(m_details, 1);
     layout->addWidget(buttons);
     resize(640, 360);

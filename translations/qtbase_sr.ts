@@ -482,6 +482,10 @@ Proverite da li je ime datoteke ispravno.</translation>
         <source>&lt;h3&gt;About Qt&lt;/h3&gt;&lt;p&gt;This program uses Qt version %1.&lt;/p&gt;</source>
         <translation>&lt;h3&gt;O Qt-u&lt;/h3&gt;&lt;p&gt;Ovaj program koristi Qt verziju %1.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>&lt;p&gt;Qt is a C++ toolkit for cross-platform application development.&lt;/p&gt;&lt;p&gt;Qt provides single-source portability across all major desktop operating systems. It is also available for embedded Linux and other embedded and mobile operating systems.&lt;/p&gt;&lt;p&gt;Qt is available under multiple licensing options designed to accommodate the needs of our various users.&lt;/p&gt;&lt;p&gt;Qt licensed under our commercial license agreement is appropriate for development of proprietary/commercial software where you do not want to share any source code with third parties or otherwise cannot comply with the terms of GNU (L)GPL.&lt;/p&gt;&lt;p&gt;Qt licensed under GNU (L)GPL is appropriate for the development of Qt&amp;nbsp;applications provided you can comply with the terms and conditions of the respective licenses.&lt;/p&gt;&lt;p&gt;Please see &lt;a href=&quot;http://%2/&quot;&gt;%2&lt;/a&gt; for an overview of Qt licensing.&lt;/p&gt;&lt;p&gt;Copyright (C) %1 The Qt Company Ltd and other contributors.&lt;/p&gt;&lt;p&gt;Qt and the Qt logo are trademarks of The Qt Company Ltd.&lt;/p&gt;&lt;p&gt;Qt is The Qt Company Ltd product developed as an open source project. See &lt;a href=&quot;http://%3/&quot;&gt;%3&lt;/a&gt; for more information.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Qt je C++ alat za razvoj aplikacija za više platformi.&lt;/p&gt;&lt;p&gt;Qt omogućava da se jedan isti izvorni kod prenese na sve glavne desktop operativne sisteme. Dostupan je i za ugrađeni Linux i druge ugrađene i mobilne operativne sisteme.&lt;/p&gt;&lt;p&gt;Qt je dostupan pod više vrsta licenci, namenjenih potrebama različitih korisnika.&lt;/p&gt;&lt;p&gt;Qt pod našom komercijalnom licencom pogodan je za razvoj vlasničkog/komercijalnog softvera kada izvorni kod ne želite da delite s trećim licima ili inače ne možete da ispunite uslove licenci GNU (L)GPL.&lt;/p&gt;&lt;p&gt;Qt pod licencama GNU (L)GPL pogodan je za razvoj Qt&amp;nbsp;aplikacija ako možete da ispunite odredbe i uslove odgovarajućih licenci.&lt;/p&gt;&lt;p&gt;Pregled licenciranja Qt-a potražite na &lt;a href=&quot;http://%2/&quot;&gt;%2&lt;/a&gt;.&lt;/p&gt;&lt;p&gt;Autorska prava (C) %1 The Qt Company Ltd i drugi saradnici.&lt;/p&gt;&lt;p&gt;Qt i Qt logo su zaštitni znakovi kompanije The Qt Company Ltd.&lt;/p&gt;&lt;p&gt;Qt je proizvod kompanije The Qt Company Ltd, razvijen kao projekat otvorenog koda. Više informacija potražite na &lt;a href=&quot;http://%3/&quot;&gt;%3&lt;/a&gt;.&lt;/p&gt;</translation>
+    </message>
 </context>
 <context>
     <name>QPageSetupWidget</name>
@@ -588,6 +592,30 @@ Proverite da li je ime datoteke ispravno.</translation>
     <message>
         <source>Height:</source>
         <translation>Visina:</translation>
+    </message>
+    <message>
+        <source>CC</source>
+        <translation>CC</translation>
+    </message>
+    <message>
+        <source>DD</source>
+        <translation>DD</translation>
+    </message>
+    <message>
+        <source>in</source>
+        <translation>in</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>pt</source>
+        <translation>pt</translation>
+    </message>
+    <message>
+        <source>P̸</source>
+        <translation>P̸</translation>
     </message>
 </context>
 <context>
@@ -1085,6 +1113,621 @@ Izaberite drugo ime datoteke.</translation>
     <message>
         <source>Copy &amp;Link Location</source>
         <translation>Kopiraj adresu &amp;veze</translation>
+    </message>
+</context>
+<context>
+    <name>QPageSize</name>
+    <message>
+        <source>A0</source>
+        <translation>A0</translation>
+    </message>
+    <message>
+        <source>A1</source>
+        <translation>A1</translation>
+    </message>
+    <message>
+        <source>A2</source>
+        <translation>A2</translation>
+    </message>
+    <message>
+        <source>A3</source>
+        <translation>A3</translation>
+    </message>
+    <message>
+        <source>A4</source>
+        <translation>A4</translation>
+    </message>
+    <message>
+        <source>A5</source>
+        <translation>A5</translation>
+    </message>
+    <message>
+        <source>A6</source>
+        <translation>A6</translation>
+    </message>
+    <message>
+        <source>A7</source>
+        <translation>A7</translation>
+    </message>
+    <message>
+        <source>A8</source>
+        <translation>A8</translation>
+    </message>
+    <message>
+        <source>A9</source>
+        <translation>A9</translation>
+    </message>
+    <message>
+        <source>B0</source>
+        <translation>B0</translation>
+    </message>
+    <message>
+        <source>B1</source>
+        <translation>B1</translation>
+    </message>
+    <message>
+        <source>B2</source>
+        <translation>B2</translation>
+    </message>
+    <message>
+        <source>B3</source>
+        <translation>B3</translation>
+    </message>
+    <message>
+        <source>B4</source>
+        <translation>B4</translation>
+    </message>
+    <message>
+        <source>B5</source>
+        <translation>B5</translation>
+    </message>
+    <message>
+        <source>B6</source>
+        <translation>B6</translation>
+    </message>
+    <message>
+        <source>B7</source>
+        <translation>B7</translation>
+    </message>
+    <message>
+        <source>B8</source>
+        <translation>B8</translation>
+    </message>
+    <message>
+        <source>B9</source>
+        <translation>B9</translation>
+    </message>
+    <message>
+        <source>A10</source>
+        <translation>A10</translation>
+    </message>
+    <message>
+        <source>B10</source>
+        <translation>B10</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Beleška</translation>
+    </message>
+    <message>
+        <source>Letter / ANSI A</source>
+        <translation>Pismo / ANSI A</translation>
+    </message>
+    <message>
+        <source>Legal</source>
+        <translation>Pravni</translation>
+    </message>
+    <message>
+        <source>Envelope Monarch</source>
+        <translation>Koverta Monarch</translation>
+    </message>
+    <message>
+        <source>Architect A</source>
+        <translation>Arhitektonski A</translation>
+    </message>
+    <message>
+        <source>Architect B</source>
+        <translation>Arhitektonski B</translation>
+    </message>
+    <message>
+        <source>Architect C</source>
+        <translation>Arhitektonski C</translation>
+    </message>
+    <message>
+        <source>Architect D</source>
+        <translation>Arhitektonski D</translation>
+    </message>
+    <message>
+        <source>Architect E</source>
+        <translation>Arhitektonski E</translation>
+    </message>
+    <message>
+        <source>Letter Extra</source>
+        <translation>Pismo, ekstra</translation>
+    </message>
+    <message>
+        <source>Letter Small</source>
+        <translation>Pismo, malo</translation>
+    </message>
+    <message>
+        <source>Envelope You 4</source>
+        <translation>Koverta You 4</translation>
+    </message>
+    <message>
+        <source>Envelope US 10</source>
+        <translation>Koverta US 10</translation>
+    </message>
+    <message>
+        <source>Envelope US 11</source>
+        <translation>Koverta US 11</translation>
+    </message>
+    <message>
+        <source>Envelope US 12</source>
+        <translation>Koverta US 12</translation>
+    </message>
+    <message>
+        <source>Envelope US 14</source>
+        <translation>Koverta US 14</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 1</source>
+        <translation>Koverta PRC 1</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 2</source>
+        <translation>Koverta PRC 2</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 3</source>
+        <translation>Koverta PRC 3</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 4</source>
+        <translation>Koverta PRC 4</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 5</source>
+        <translation>Koverta PRC 5</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 6</source>
+        <translation>Koverta PRC 6</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 7</source>
+        <translation>Koverta PRC 7</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 8</source>
+        <translation>Koverta PRC 8</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 9</source>
+        <translation>Koverta PRC 9</translation>
+    </message>
+    <message>
+        <source>Envelope C65</source>
+        <translation>Koverta C65</translation>
+    </message>
+    <message>
+        <source>Envelope DL</source>
+        <translation>Koverta DL</translation>
+    </message>
+    <message>
+        <source>Envelope B4</source>
+        <translation>Koverta B4</translation>
+    </message>
+    <message>
+        <source>Envelope B5</source>
+        <translation>Koverta B5</translation>
+    </message>
+    <message>
+        <source>Envelope B6</source>
+        <translation>Koverta B6</translation>
+    </message>
+    <message>
+        <source>Envelope C0</source>
+        <translation>Koverta C0</translation>
+    </message>
+    <message>
+        <source>Envelope C1</source>
+        <translation>Koverta C1</translation>
+    </message>
+    <message>
+        <source>Envelope C2</source>
+        <translation>Koverta C2</translation>
+    </message>
+    <message>
+        <source>Envelope C3</source>
+        <translation>Koverta C3</translation>
+    </message>
+    <message>
+        <source>Envelope C4</source>
+        <translation>Koverta C4</translation>
+    </message>
+    <message>
+        <source>Envelope C5</source>
+        <translation>Koverta C5</translation>
+    </message>
+    <message>
+        <source>Envelope C6</source>
+        <translation>Koverta C6</translation>
+    </message>
+    <message>
+        <source>Envelope C7</source>
+        <translation>Koverta C7</translation>
+    </message>
+    <message>
+        <source>Executive (7.5 x 10 in)</source>
+        <translation>Izvršni (7,5 x 10 inča)</translation>
+    </message>
+    <message>
+        <source>ANSI C</source>
+        <translation>ANSI C</translation>
+    </message>
+    <message>
+        <source>ANSI D</source>
+        <translation>ANSI D</translation>
+    </message>
+    <message>
+        <source>ANSI E</source>
+        <translation>ANSI E</translation>
+    </message>
+    <message>
+        <source>A4 Plus</source>
+        <translation>A4 Plus</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Prilagođeno</translation>
+    </message>
+    <message>
+        <source>JIS B0</source>
+        <translation>JIS B0</translation>
+    </message>
+    <message>
+        <source>JIS B1</source>
+        <translation>JIS B1</translation>
+    </message>
+    <message>
+        <source>JIS B2</source>
+        <translation>JIS B2</translation>
+    </message>
+    <message>
+        <source>JIS B3</source>
+        <translation>JIS B3</translation>
+    </message>
+    <message>
+        <source>JIS B4</source>
+        <translation>JIS B4</translation>
+    </message>
+    <message>
+        <source>JIS B5</source>
+        <translation>JIS B5</translation>
+    </message>
+    <message>
+        <source>JIS B6</source>
+        <translation>JIS B6</translation>
+    </message>
+    <message>
+        <source>JIS B7</source>
+        <translation>JIS B7</translation>
+    </message>
+    <message>
+        <source>JIS B8</source>
+        <translation>JIS B8</translation>
+    </message>
+    <message>
+        <source>JIS B9</source>
+        <translation>JIS B9</translation>
+    </message>
+    <message>
+        <source>A3 Extra</source>
+        <translation>A3, ekstra</translation>
+    </message>
+    <message>
+        <source>PRC 16K</source>
+        <translation>PRC 16K</translation>
+    </message>
+    <message>
+        <source>PRC 32K</source>
+        <translation>PRC 32K</translation>
+    </message>
+    <message>
+        <source>Quarto</source>
+        <translation>Quarto</translation>
+    </message>
+    <message>
+        <source>PRC 32K Big</source>
+        <translation>PRC 32K, veliki</translation>
+    </message>
+    <message>
+        <source>A4 Extra</source>
+        <translation>A4, ekstra</translation>
+    </message>
+    <message>
+        <source>A4 Small</source>
+        <translation>A4, mali</translation>
+    </message>
+    <message>
+        <source>Executive (7.25 x 10.5 in)</source>
+        <translation>Izvršni (7,25 x 10,5 inča)</translation>
+    </message>
+    <message>
+        <source>Postcard</source>
+        <translation>Dopisnica</translation>
+    </message>
+    <message>
+        <source>Tabloid / ANSI B</source>
+        <translation>Tabloid / ANSI B</translation>
+    </message>
+    <message>
+        <source>A5 Extra</source>
+        <translation>A5, ekstra</translation>
+    </message>
+    <message>
+        <source>B5 Extra</source>
+        <translation>B5, ekstra</translation>
+    </message>
+    <message>
+        <source>Envelope Invite</source>
+        <translation>Koverta za pozivnicu</translation>
+    </message>
+    <message>
+        <source>Envelope Chou 3</source>
+        <translation>Koverta Chou 3</translation>
+    </message>
+    <message>
+        <source>Envelope Chou 4</source>
+        <translation>Koverta Chou 4</translation>
+    </message>
+    <message>
+        <source>Statement</source>
+        <translation>Izvod</translation>
+    </message>
+    <message>
+        <source>Fan-fold German (8.5 x 12 in)</source>
+        <translation>Beskonačni papir, nemački (8,5 x 12 inča)</translation>
+    </message>
+    <message>
+        <source>Envelope PRC 10</source>
+        <translation>Koverta PRC 10</translation>
+    </message>
+    <message>
+        <source>Envelope Kaku 2</source>
+        <translation>Koverta Kaku 2</translation>
+    </message>
+    <message>
+        <source>Envelope Kaku 3</source>
+        <translation>Koverta Kaku 3</translation>
+    </message>
+    <message>
+        <source>Envelope US 9</source>
+        <translation>Koverta US 9</translation>
+    </message>
+    <message>
+        <source>%1 x %2 in</source>
+        <translation>%1 x %2 inča</translation>
+    </message>
+    <message>
+        <source>Super A</source>
+        <translation>Super A</translation>
+    </message>
+    <message>
+        <source>Super B</source>
+        <translation>Super B</translation>
+    </message>
+    <message>
+        <source>Fan-fold US (14.875 x 11 in)</source>
+        <translation>Beskonačni papir, američki (14,875 x 11 inča)</translation>
+    </message>
+    <message>
+        <source>Fan-fold German Legal (8.5 x 13 in)</source>
+        <translation>Beskonačni papir, nemački pravni (8,5 x 13 inča)</translation>
+    </message>
+    <message>
+        <source>Custom (%1in x %2in)</source>
+        <translation>Prilagođeno (%1 x %2 inča)</translation>
+    </message>
+    <message>
+        <source>Custom (%1mm x %2mm)</source>
+        <translation>Prilagođeno (%1 x %2 mm)</translation>
+    </message>
+    <message>
+        <source>Custom (%1CC x %2CC)</source>
+        <translation>Prilagođeno (%1 x %2 CC)</translation>
+    </message>
+    <message>
+        <source>Custom (%1DD x %2DD)</source>
+        <translation>Prilagođeno (%1 x %2 DD)</translation>
+    </message>
+    <message>
+        <source>Custom (%1pc x %2pc)</source>
+        <translation>Prilagođeno (%1 x %2 pc)</translation>
+    </message>
+    <message>
+        <source>Custom (%1pt x %2pt)</source>
+        <translation>Prilagođeno (%1 x %2 pt)</translation>
+    </message>
+    <message>
+        <source>Letter Plus</source>
+        <translation>Pismo plus</translation>
+    </message>
+    <message>
+        <source>Tabloid Extra</source>
+        <translation>Tabloid, ekstra</translation>
+    </message>
+    <message>
+        <source>Envelope Italian</source>
+        <translation>Koverta, italijanska</translation>
+    </message>
+    <message>
+        <source>Double Postcard</source>
+        <translation>Dvostruka dopisnica</translation>
+    </message>
+    <message>
+        <source>Legal Extra</source>
+        <translation>Pravni, ekstra</translation>
+    </message>
+    <message>
+        <source>Folio (8.27 x 13 in)</source>
+        <translation>Folio (8,27 x 13 inča)</translation>
+    </message>
+    <message>
+        <source>Ledger / ANSI B</source>
+        <translation>Ledger / ANSI B</translation>
+    </message>
+    <message>
+        <source>JIS B10</source>
+        <translation>JIS B10</translation>
+    </message>
+    <message>
+        <source>Envelope Personal</source>
+        <translation>Koverta, lična</translation>
+    </message>
+</context>
+<context>
+    <name>QPrintPropertiesWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Obrazac</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>Stranica</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Napredno</translation>
+    </message>
+    <message>
+        <source>There are conflicts in some options. Please fix them.</source>
+        <translation>Neke opcije su međusobno u sukobu. Ispravite ih.</translation>
+    </message>
+</context>
+<context>
+    <name>Print Device Input Slot</name>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatski</translation>
+    </message>
+</context>
+<context>
+    <name>Print Device Output Bin</name>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatski</translation>
+    </message>
+</context>
+<context>
+    <name>QCupsPrinterSupport</name>
+    <message>
+        <source>Authentication needed to use %1 on %2.</source>
+        <translation>Za korišćenje štampača %1 na %2 potrebna je prijava.</translation>
+    </message>
+    <message>
+        <source>Authentication needed to use %1.</source>
+        <translation>Za korišćenje štampača %1 potrebna je prijava.</translation>
+    </message>
+    <message>
+        <source>Authentication Needed</source>
+        <translation>Potrebna je prijava</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Lozinka:</translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation>Korisničko ime:</translation>
+    </message>
+</context>
+<context>
+    <name>QScrollBar</name>
+    <message>
+        <source>Scroll here</source>
+        <translation>Pomeri ovde</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>Vrh</translation>
+    </message>
+    <message>
+        <source>Bottom</source>
+        <translation>Dno</translation>
+    </message>
+    <message>
+        <source>Left edge</source>
+        <translation>Leva ivica</translation>
+    </message>
+    <message>
+        <source>Right edge</source>
+        <translation>Desna ivica</translation>
+    </message>
+    <message>
+        <source>Page up</source>
+        <translation>Stranica gore</translation>
+    </message>
+    <message>
+        <source>Page down</source>
+        <translation>Stranica dole</translation>
+    </message>
+    <message>
+        <source>Page left</source>
+        <translation>Stranica levo</translation>
+    </message>
+    <message>
+        <source>Page right</source>
+        <translation>Stranica desno</translation>
+    </message>
+    <message>
+        <source>Scroll up</source>
+        <translation>Pomeri gore</translation>
+    </message>
+    <message>
+        <source>Scroll down</source>
+        <translation>Pomeri dole</translation>
+    </message>
+    <message>
+        <source>Scroll left</source>
+        <translation>Pomeri levo</translation>
+    </message>
+    <message>
+        <source>Scroll right</source>
+        <translation>Pomeri desno</translation>
+    </message>
+</context>
+<context>
+    <name>QTabBar</name>
+    <message>
+        <source>Scroll Left</source>
+        <translation>Pomeri levo</translation>
+    </message>
+    <message>
+        <source>Scroll Right</source>
+        <translation>Pomeri desno</translation>
+    </message>
+</context>
+<context>
+    <name>QComboBox</name>
+    <message>
+        <source>Open the combo box selection popup</source>
+        <translation>Otvara spisak za izbor</translation>
+    </message>
+    <message>
+        <source>True</source>
+        <translation>Tačno</translation>
+    </message>
+    <message>
+        <source>False</source>
+        <translation>Netačno</translation>
+    </message>
+</context>
+<context>
+    <name>QProgressDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Otkaži</translation>
     </message>
 </context>
 </TS>

@@ -752,6 +752,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>Stavke radnog naloga</source>
         <translation>Work order items</translation>
     </message>
+    <message>
+        <source>&amp;Dodaj stavku</source>
+        <translation>Add &amp;item</translation>
+    </message>
 </context>
 <context>
     <name>TSpaNavigatorForm</name>
@@ -833,18 +837,6 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <translation>Profit percentage</translation>
     </message>
     <message>
-        <source>Dodaj</source>
-        <translation>Add</translation>
-    </message>
-    <message>
-        <source>Uredi</source>
-        <translation>Edit</translation>
-    </message>
-    <message>
-        <source>Izbriši</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
         <source>Š&amp;tampaj</source>
         <translation>&amp;Print</translation>
     </message>
@@ -887,6 +879,38 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Procenti po proizvodima</source>
         <translation>Percentages by product</translation>
+    </message>
+    <message>
+        <source>&amp;Dodaj</source>
+        <translation>&amp;Add</translation>
+    </message>
+    <message>
+        <source>&amp;Uredi</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>&amp;Izbriši</source>
+        <translation>De&amp;lete</translation>
+    </message>
+    <message>
+        <source>D&amp;odaj</source>
+        <translation>A&amp;dd</translation>
+    </message>
+    <message>
+        <source>U&amp;redi</source>
+        <translation>Ed&amp;it</translation>
+    </message>
+    <message>
+        <source>Iz&amp;briši</source>
+        <translation>Dele&amp;te</translation>
+    </message>
+    <message>
+        <source>Šta&amp;mpaj</source>
+        <translation>Pri&amp;nt</translation>
+    </message>
+    <message>
+        <source>&amp;Preračunaj</source>
+        <translation>&amp;Recalculate</translation>
     </message>
 </context>
 <context>
@@ -1119,8 +1143,8 @@ The spa centre&apos;s work orders, employees&apos; earning percentages and partn
         <translation>Local database server</translation>
     </message>
     <message>
-        <source>Detalji:</source>
-        <translation>Details:</translation>
+        <source>&amp;Detalji:</source>
+        <translation>&amp;Details:</translation>
     </message>
 </context>
 <context>

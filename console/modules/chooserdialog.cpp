@@ -110,6 +110,8 @@ ChooserDialog::ChooserDialog(const QString &caption, std::vector<ChooserColumn> 
 
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("listView"));
+    // The list is what the caption asks to choose from.
+    m_view->setAccessibleName(caption);
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection

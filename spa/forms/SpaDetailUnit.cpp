@@ -249,7 +249,8 @@ void TSpaDetailForm::CreateActions()
     PartnerAction->setOnExecute([this] { PartnerActionExecute(); });
     PaymentAction = ActionList->addAction(QStringLiteral("PaymentAction"), QStringLiteral("<"));
     PaymentAction->setOnExecute([this] { PaymentActionExecute(); });
-    AddItem = ActionList->addAction(QStringLiteral("AddItem"), tr("Dodaj stavku"),
+    // The items' button shows this action: Alt+D reaches it besides Ctrl+Insert.
+    AddItem = ActionList->addAction(QStringLiteral("AddItem"), tr("&Dodaj stavku"),
                                     QKeySequence(Qt::CTRL | Qt::Key_Insert));
     AddItem->setOnExecute([this] { AddItemExecute(); });
     AddItemX = ActionList->addAction(QStringLiteral("AddItemX"), tr("Dodaj stavku"),

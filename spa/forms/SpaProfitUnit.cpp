@@ -121,14 +121,16 @@ void TSpaProfitForm::CreateActions()
         action->setOnExecute([this, handler] { (this->*handler)(); });
         return action;
     };
-    AddCatPr = add("AddCatPr", tr("Dodaj"), &TSpaProfitForm::AddCatPrExecute);
-    EditCatPr = add("EditCatPr", tr("Uredi"), &TSpaProfitForm::EditCatPrExecute);
-    DeleteCatPr = add("DeleteCatPr", tr("Izbriši"), &TSpaProfitForm::DeleteCatPrExecute);
-    AddProd = add("AddProd", tr("Dodaj"), &TSpaProfitForm::AddProdExecute);
-    EditProd = add("EditProd", tr("Uredi"), &TSpaProfitForm::EditProdExecute);
-    DeleteProd = add("DeleteProd", tr("Izbriši"), &TSpaProfitForm::DeleteProdExecute);
+    // Each grid has its own set of buttons with the same words: every button
+    // still gets a letter of its own within the window.
+    AddCatPr = add("AddCatPr", tr("&Dodaj"), &TSpaProfitForm::AddCatPrExecute);
+    EditCatPr = add("EditCatPr", tr("&Uredi"), &TSpaProfitForm::EditCatPrExecute);
+    DeleteCatPr = add("DeleteCatPr", tr("&Izbriši"), &TSpaProfitForm::DeleteCatPrExecute);
+    AddProd = add("AddProd", tr("D&odaj"), &TSpaProfitForm::AddProdExecute);
+    EditProd = add("EditProd", tr("U&redi"), &TSpaProfitForm::EditProdExecute);
+    DeleteProd = add("DeleteProd", tr("Iz&briši"), &TSpaProfitForm::DeleteProdExecute);
     PrintCatPr = add("PrintCatPr", tr("Š&tampaj"), &TSpaProfitForm::PrintCatPrExecute);
-    PrintProd = add("PrintProd", tr("Š&tampaj"), &TSpaProfitForm::PrintProdExecute);
+    PrintProd = add("PrintProd", tr("Šta&mpaj"), &TSpaProfitForm::PrintProdExecute);
 }
 
 void TSpaProfitForm::CreateControls()
@@ -203,7 +205,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
     EndDateB->setAccessibleName(tr("Izaberi datum do"));
     connect(StartDateB, &QPushButton::clicked, this, ui::guard([this] { StartDateBClick(); }));
     connect(EndDateB, &QPushButton::clicked, this, ui::guard([this] { EndDateBClick(); }));
-    RecalculateButton = ui::plainButton(tr("Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
+    RecalculateButton = ui::plainButton(tr("&Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
     RecalculateButton->setGeometry(RecalculateGB->width() - 8 - 85, 30, 85, ButtonHeight);
     connect(RecalculateButton, &QPushButton::clicked, this, ui::guard([this] { RecalculateButtonClick(); }));
     return TopPanel;

@@ -38,13 +38,17 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
 #include <QTimer>
@@ -88,6 +92,103 @@ QSet<QString> translatedSources(const QString &file)
     }
     EXPECT_FALSE(xml.hasError()) << file.toStdString() << ": " << xml.errorString().toStdString();
     return sources;
+}
+
+// The sources of a .ts file translated as they are ("A4", "PDF").
+QSet<QString> keptSources(const QString &file)
+{
+    QFile ts(file);
+    QSet<QString> kept;
+    if (!ts.open(QIODevice::ReadOnly))
+        return kept;
+    QXmlStreamReader xml(&ts);
+    QString source;
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation") && xml.readElementText() == source)
+            kept << source << QString(source).remove(QLatin1Char('&'));
+    }
+    return kept;
+}
+
+// Qt's texts as shipped translations of Qt know them: the sources that one
+// of a few complete translations translates into something else (each
+// leaves some in English), read from the binary .qm files through lconvert.
+// A text with placeholders ("%1") matches any value in their place.
+struct QtTexts
+{
+    QSet<QString> plain;
+    std::vector<QRegularExpression> patterns;
+    bool loaded = false;
+
+    bool contains(const QString &text) const
+    {
+        if (plain.contains(text))
+            return true;
+        for (const QRegularExpression &pattern : patterns) {
+            if (pattern.match(text).hasMatch())
+                return true;
+        }
+        return false;
+    }
+};
+
+QtTexts shippedQtTexts(const QSet<QString> &keptAsTheyAre)
+{
+    QtTexts texts;
+    QSet<QString> seen;
+    auto add = [&](const QString &text) {
+        if (keptAsTheyAre.contains(text))
+            return;
+        static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+        if (!text.contains(placeholder)) {
+            texts.plain.insert(text);
+            return;
+        }
+        QString pattern;
+        qsizetype at = 0;
+        for (auto m = placeholder.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch found = m.next();
+            pattern += QRegularExpression::escape(text.mid(at, found.capturedStart() - at)) + QStringLiteral(".*");
+            at = found.capturedEnd();
+        }
+        pattern += QRegularExpression::escape(text.mid(at));
+        texts.patterns.emplace_back(QRegularExpression::anchoredPattern(pattern),
+                                    QRegularExpression::DotMatchesEverythingOption);
+    };
+    const QString lconvert = QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lconvert");
+    for (const char *language : {"de", "ko", "nl", "pt_BR", "ar"}) {
+        const QString qm = QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                         + QStringLiteral("/qtbase_%1.qm").arg(QLatin1String(language));
+        if (!QFile::exists(qm) || !QFile::exists(lconvert))
+            continue;
+        QProcess convert;
+        convert.start(lconvert, {QStringLiteral("-i"), qm, QStringLiteral("-of"), QStringLiteral("ts"),
+                                 QStringLiteral("-o"), QStringLiteral("-")});
+        if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
+            continue;
+        QXmlStreamReader xml(convert.readAllStandardOutput());
+        QString source;
+        while (!xml.atEnd() && !xml.hasError()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("source")) {
+                source = xml.readElementText();
+            } else if (xml.name() == QLatin1String("translation")) {
+                const QString translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (!translation.isEmpty() && translation != source && source.size() > 1 && !seen.contains(source)) {
+                    seen.insert(source);
+                    add(source);
+                    add(QString(source).remove(QLatin1Char('&')));
+                }
+            }
+        }
+        texts.loaded = true;
+    }
+    return texts;
 }
 
 // The texts a user reads in a window: titles, labels, buttons, actions and
@@ -171,12 +272,14 @@ protected:
     {
         serbianSources = new QSet<QString>(translatedSources(QStringLiteral(SPA_TRANSLATIONS_DIR "/spa_en.ts")));
         qtSources = new QSet<QString>(translatedSources(QStringLiteral(SPA_TRANSLATIONS_DIR "/qtbase_sr.ts")));
+        shippedQt = new QtTexts(shippedQtTexts(keptSources(QStringLiteral(SPA_TRANSLATIONS_DIR "/qtbase_sr.ts"))));
     }
     static void TearDownTestSuite()
     {
         ui::installTranslations(Language::Serbian);
         delete serbianSources;
         delete qtSources;
+        delete shippedQt;
     }
 
     void SetUp() override { ui::installTranslations(GetParam()); }
@@ -193,8 +296,14 @@ protected:
         const QSet<QString> &forbidden = GetParam() == Language::English ? *serbianSources : *qtSources;
         ASSERT_FALSE(walk.texts.empty());
         for (const auto &[where, text] : walk.texts) {
-            EXPECT_FALSE(forbidden.contains(text) || forbidden.contains(QString(text).remove(QLatin1Char('&'))))
+            const QString plain = QString(text).remove(QLatin1Char('&'));
+            EXPECT_FALSE(forbidden.contains(text) || forbidden.contains(plain))
                 << "untranslated: \"" << text.toStdString() << "\" (" << where.toStdString() << ")";
+            // In Serbian, also Qt's texts that qtbase_sr.ts lacks.
+            if (!english() && shippedQt->loaded && !forbidden.contains(text) && !forbidden.contains(plain)) {
+                EXPECT_FALSE(shippedQt->contains(text) || shippedQt->contains(plain))
+                    << "not in qtbase_sr.ts: \"" << text.toStdString() << "\" (" << where.toStdString() << ")";
+            }
         }
     }
 
@@ -202,6 +311,7 @@ protected:
 
     static inline QSet<QString> *serbianSources = nullptr;
     static inline QSet<QString> *qtSources = nullptr;
+    static inline QtTexts *shippedQt = nullptr; // Qt's texts that a complete translation translates
 };
 
 // A modal dialog that opens inside `open` walked and closed as soon as it shows.
@@ -337,7 +447,12 @@ TEST_P(Translations, QtDialogsAndMenus)
         expectTranslated(&preview);
         QPrintDialog print(&printer);
         expectTranslated(&print);
+        // The preview's "Page setup", with its page size names.
+        QPageSetupDialog pageSetup(&printer);
+        expectTranslated(&pageSetup);
     }
+    // Help → "O Qt-u".
+    expectTranslated(walkModal([] { QApplication::aboutQt(); }));
     {
         QFileDialog files(nullptr, QString(), QDir::tempPath(), QStringLiteral("PDF (*.pdf)"));
         files.setOption(QFileDialog::DontUseNativeDialog);

@@ -109,7 +109,7 @@ TEST_F(DetailTest, WindowShowsTheHeaderControlsTheItemColumnsAndTheTotalsPanels)
     EXPECT_EQ(form->AddItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
     EXPECT_EQ(form->AddItemX->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Space));
     EXPECT_EQ(form->AddItemBarcode->shortcut(), QKeySequence(Qt::Key_Return));
-    EXPECT_EQ(form->AddButton->text(), QStringLiteral("Dodaj stavku"));
+    EXPECT_EQ(form->AddButton->text(), QStringLiteral("&Dodaj stavku"));
 }
 
 TEST_F(DetailTest, NewWorkOrderShowsNoItemsZeroTotalsAndTheCreatingUser)

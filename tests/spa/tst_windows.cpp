@@ -4,6 +4,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/translations.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaNavigatorUnit.h"
@@ -16,6 +17,7 @@
 #include "spa/host/createform.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/windowchecks.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 
@@ -37,10 +40,8 @@
 
 namespace {
 
-// 1366x768 at a display scale of 1.25, less a task bar, in logical pixels.
-const QSize SmallScreen(1092, 590);
-// A title bar and borders as a window manager adds them.
-const QSize Frame(8, 30);
+using spatest::SmallScreen;
+const QSize Frame = spatest::WindowFrame;
 
 struct WindowCase
 {
@@ -76,82 +77,34 @@ protected:
         window.reset();
         dialogs.verifyAllShown();
     }
-
-    // The controls a user reaches: a grid's own parts (headers, corner,
-    // cell editors and buttons) belong to the grid.
-    QList<QWidget *> controls() const
-    {
-        QList<QWidget *> found;
-        for (QWidget *w : window->findChildren<QWidget *>()) {
-            if (!w->isVisibleTo(window.get()) || qobject_cast<QHeaderView *>(w))
-                continue;
-            bool inView = false;
-            for (QWidget *p = w->parentWidget(); p && p != window.get(); p = p->parentWidget())
-                inView = inView || qobject_cast<QAbstractItemView *>(p) || qobject_cast<QComboBox *>(p);
-            if (inView)
-                continue;
-            if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-                || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-                || qobject_cast<QToolBar *>(w))
-                found << w;
-        }
-        return found;
-    }
 };
 
 TEST_P(ModuleWindows, FitTheSmallScreenOrCanBeMadeToFitIt)
 {
-    const bool fixed = window->minimumSize() == window->maximumSize();
-    const QSize least = fixed ? window->size() : window->minimumSizeHint().expandedTo(window->minimumSize());
-    EXPECT_LE(least.width() + Frame.width(), SmallScreen.width()) << (fixed ? "fixed" : "least") << " width";
-    EXPECT_LE(least.height() + Frame.height(), SmallScreen.height()) << (fixed ? "fixed" : "least") << " height";
-    // Nothing of it lies outside the window's own area.
-    for (QWidget *w : controls()) {
-        const QRect at(w->mapTo(window.get(), QPoint()), w->size());
-        EXPECT_TRUE(window->rect().contains(at)) << w->metaObject()->className() << " " << w->objectName().toStdString();
-    }
+    spatest::expectFitsSmallScreen(window.get());
 }
 
 TEST_P(ModuleWindows, EveryControlHasAnAccessibleName)
 {
-    const QList<QWidget *> all = controls();
-    ASSERT_FALSE(all.isEmpty());
-    for (QWidget *w : all) {
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
-        ASSERT_NE(face, nullptr) << w->objectName().toStdString();
-        const QString name = face->text(QAccessible::Name).trimmed();
-        // "..." and "<" say nothing to someone who cannot see the button.
-        const bool says = !name.isEmpty() && name.contains(QRegularExpression(QStringLiteral("\\w")));
-        EXPECT_TRUE(says) << w->metaObject()->className() << " " << w->objectName().toStdString() << ": \""
-                          << name.toStdString() << "\"";
-    }
+    spatest::expectAccessibleNames(window.get());
 }
 
-// A label beside an edit (left of it on the same line, or just above it)
-// names that edit for the keyboard and for screen readers.
 TEST_P(ModuleWindows, LabelsBesideAnEditHaveItAsTheirBuddy)
 {
-    QList<QWidget *> edits;
-    for (QWidget *w : controls()) {
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))
-            edits << w;
-    }
-    for (QLabel *label : window->findChildren<QLabel *>()) {
-        if (!label->isVisibleTo(window.get()) || label->text().trimmed().isEmpty())
-            continue;
-        const QRect l(label->mapTo(window.get(), QPoint()), label->size());
-        for (QWidget *edit : std::as_const(edits)) {
-            const QRect e(edit->mapTo(window.get(), QPoint()), edit->size());
-            const bool leftOf = l.right() <= e.left() && e.left() - l.right() < 40 && l.top() < e.bottom()
-                             && e.top() < l.bottom();
-            const bool above = l.bottom() <= e.top() && e.top() - l.bottom() < 12 && qAbs(l.left() - e.left()) < 12;
-            if (leftOf || above) {
-                EXPECT_NE(label->buddy(), nullptr)
-                    << "label \"" << label->text().toStdString() << "\" beside " << edit->objectName().toStdString();
-                break;
-            }
-        }
-    }
+    spatest::expectLabelBuddies(window.get());
+}
+
+// In both languages: the English letters are chosen apart from the Serbian.
+TEST_P(ModuleWindows, ButtonsHaveMnemonicsOfTheirOwn)
+{
+    spatest::expectUniqueMnemonics(window.get());
+    ui::installTranslations(ui::Language::English);
+    const auto serbian = qScopeGuard([] { ui::installTranslations(ui::Language::Serbian); });
+    window.reset(GetParam().make());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    SCOPED_TRACE("English");
+    spatest::expectUniqueMnemonics(window.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(
