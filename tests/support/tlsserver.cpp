@@ -142,4 +142,19 @@ db::ConnectionParams TcpTestServer::socketParams() const
     return params;
 }
 
+TlsTestServers::TlsTestServers()
+{
+    TestCertificates certificates(certificatesDir.path());
+    authority = certificates.makeAuthority(QStringLiteral("spa-test-ca"));
+    foreignAuthority = certificates.makeAuthority(QStringLiteral("foreign-ca"));
+    const CertificateFiles server
+        = certificates.makeServer(QStringLiteral("server"), authority, QStringLiteral("DNS:localhost,IP:127.0.0.1"));
+    tls.emplace(QStringList{QStringLiteral("--ssl-ca=") + authority.certificate,
+                            QStringLiteral("--ssl-cert=") + server.certificate,
+                            QStringLiteral("--ssl-key=") + server.key});
+    tls->start();
+    plain.emplace();
+    plain->start();
+}
+
 } // namespace spatest

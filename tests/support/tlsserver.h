@@ -78,6 +78,20 @@ private:
     std::optional<db::PrivateServer> m_server;
 };
 
+// What the TLS tests of a binary share, made once: a CA, a foreign CA, a
+// server with a certificate from the CA for localhost and 127.0.0.1 (it also
+// listens on 127.0.0.2, which the certificate does not name), and a server
+// without TLS. Throws when a step fails; needs openssl.
+struct TlsTestServers
+{
+    TlsTestServers();
+    QTemporaryDir certificatesDir;
+    CertificateFiles authority;
+    CertificateFiles foreignAuthority;
+    std::optional<TcpTestServer> tls;
+    std::optional<TcpTestServer> plain;
+};
+
 // A loopback TCP port that nothing listens on at the moment.
 unsigned freeLoopbackPort();
 

@@ -33,36 +33,21 @@ class TlsServers : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (spatest::opensslProgram().isEmpty())
-            return; // every test skips with the reason
-        certificatesDir = std::make_unique<QTemporaryDir>();
-        spatest::TestCertificates certificates(certificatesDir->path());
-        authority = certificates.makeAuthority(QStringLiteral("spa-test-ca"));
-        foreignAuthority = certificates.makeAuthority(QStringLiteral("foreign-ca"));
-        const spatest::CertificateFiles server = certificates.makeServer(
-            QStringLiteral("server"), authority, QStringLiteral("DNS:localhost,IP:127.0.0.1"));
-        tls = std::make_unique<TcpTestServer>(QStringList{
-            QStringLiteral("--ssl-ca=") + authority.certificate,
-            QStringLiteral("--ssl-cert=") + server.certificate,
-            QStringLiteral("--ssl-key=") + server.key});
-        tls->start();
-        plain = std::make_unique<TcpTestServer>();
-        plain->start();
+        if (!spatest::opensslProgram().isEmpty())
+            servers = std::make_unique<spatest::TlsTestServers>();
     }
-
-    static void TearDownTestSuite()
-    {
-        tls.reset();
-        plain.reset();
-        certificatesDir.reset();
-    }
+    static void TearDownTestSuite() { servers.reset(); }
 
     void SetUp() override
     {
         if (spatest::opensslProgram().isEmpty())
             GTEST_SKIP() << "openssl is not installed (scripts/ensure-deps installs it): "
                             "no certificates can be made for the TLS tests";
-        ASSERT_TRUE(tls && plain) << "the test servers did not start";
+        ASSERT_TRUE(servers) << "the test servers did not start";
+        tls = &*servers->tls;
+        plain = &*servers->plain;
+        authority = servers->authority;
+        foreignAuthority = servers->foreignAuthority;
     }
 
     // Opens and expects a TlsError of this reason, with the library's text.
@@ -79,11 +64,11 @@ protected:
         EXPECT_FALSE(connection.isConnected());
     }
 
-    static inline std::unique_ptr<QTemporaryDir> certificatesDir;
-    static inline spatest::CertificateFiles authority;
-    static inline spatest::CertificateFiles foreignAuthority;
-    static inline std::unique_ptr<TcpTestServer> tls;
-    static inline std::unique_ptr<TcpTestServer> plain;
+    static inline std::unique_ptr<spatest::TlsTestServers> servers;
+    TcpTestServer *tls = nullptr;
+    TcpTestServer *plain = nullptr;
+    spatest::CertificateFiles authority;
+    spatest::CertificateFiles foreignAuthority;
 };
 
 TEST_F(TlsServers, TheRightAuthorityGivesAnEncryptedSession)
@@ -143,7 +128,7 @@ TEST_F(TlsServers, AServerWithoutTlsIsRefusedUnlessAllowed)
 
 TEST_F(TlsServers, TheSocketNeedsNoTls)
 {
-    for (TcpTestServer *server : {tls.get(), plain.get()}) {
+    for (TcpTestServer *server : {tls, plain}) {
         db::ConnectionParams params = server->socketParams();
         params.sslCa = foreignAuthority.certificate; // not used on the socket
         db::Connection connection;
