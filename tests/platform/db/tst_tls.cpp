@@ -103,6 +103,7 @@ TEST_F(TlsServers, AnUntrustedOrMisnamedCertificateIsRefused)
         {"a foreign CA, unencrypted allowed", QStringLiteral("127.0.0.1"), foreignAuthority.certificate, true},
         {"the system's CA store", QStringLiteral("127.0.0.1"), QString(), false},
         {"a host the certificate does not name", QStringLiteral("127.0.0.2"), authority.certificate, false},
+        {"a CA file that does not exist", QStringLiteral("127.0.0.1"), authority.certificate + QStringLiteral(".missing"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
