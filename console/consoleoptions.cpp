@@ -64,7 +64,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                   QStringLiteral("USER"));
     const QCommandLineOption database(QStringLiteral("database"),
                                       QCoreApplication::translate("ConsoleOptions", "Ime baze podataka."), QStringLiteral("NAME"));
-    parser.addOptions({module, noModuleDirs, dataDir, printPdf, host, port, socket, user, database});
+    const QCommandLineOption sslCa(QStringLiteral("ssl-ca"),
+                                   QCoreApplication::translate("ConsoleOptions", "Proveri sertifikat servera pomoću izdavaoca (CA) iz datoteke FILE."),
+                                   QStringLiteral("FILE"));
+    parser.addOptions({module, noModuleDirs, dataDir, printPdf, host, port, socket, user, database, sslCa});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -95,6 +98,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.socket = parser.value(socket);
     options.user = parser.value(user);
     options.database = parser.value(database);
+    options.sslCa = parser.value(sslCa);
     if (parser.isSet(port)) {
         bool ok = false;
         const uint value = parser.value(port).toUInt(&ok);
@@ -119,6 +123,8 @@ DatabaseConfig databaseConfig(const ConsoleOptions &options, const QSettings &se
     config.params.socket = pick(options.socket, "socket");
     config.params.user = pick(options.user, "user");
     config.params.database = pick(options.database, "name");
+    config.params.sslCa = pick(options.sslCa, "sslCa");
+    config.params.allowUnencrypted = settings.value(QStringLiteral("database/allowUnencrypted"), false).toBool();
     if (options.port)
         config.params.port = *options.port;
     else

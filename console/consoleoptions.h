@@ -24,6 +24,7 @@ struct ConsoleOptions
     QString socket;          // --socket
     QString user;            // --user
     QString database;        // --database
+    QString sslCa;           // --ssl-ca FILE: the CA that signed the server's certificate
 };
 
 struct ParsedCommandLine
@@ -64,7 +65,9 @@ struct DatabaseConfig
 };
 
 // The settings keys of a configured server, group "database": host, port,
-// socket, user, name. A password key, should someone add one, is ignored.
+// socket, user, name, sslCa, and allowUnencrypted (true: a server over the
+// network that offers no TLS is used unencrypted). A password key, should
+// someone add one, is ignored.
 DatabaseConfig databaseConfig(const ConsoleOptions &options, const QSettings &settings);
 
 // The database name of the embedded default, and of a configured server

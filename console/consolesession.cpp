@@ -184,6 +184,14 @@ void ConsoleSession::showStatus()
         where = params.port ? QStringLiteral("%1:%2").arg(params.host).arg(params.port) : params.host;
     else
         where = params.socket;
+    // Over the network the user sees whether the work travels encrypted.
+    const db::Connection &connection = *m_security->GetConnection();
+    if (db::usesTls(params) && connection.isConnected()) {
+        const QString cipher = connection.tlsCipher();
+        where += QStringLiteral(", ")
+            + (cipher.isEmpty() ? QCoreApplication::translate("ConsoleSession", "NEŠIFROVANA veza")
+                                : QCoreApplication::translate("ConsoleSession", "šifrovano: %1").arg(cipher));
+    }
     m_window->setDatabaseText(QCoreApplication::translate("ConsoleSession", "Baza: %1 (%2)").arg(params.database, where));
 }
 

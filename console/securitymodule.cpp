@@ -80,7 +80,10 @@ void SecurityModule::Login()
             LoginDialog dialog(m_params.user, server, QApplication::activeWindow());
             if (ui::dialogs().execModal(dialog) != QDialog::Accepted)
                 return;
-            if (tryConnect(dialog.password()))
+            const Attempt attempt = tryConnect(dialog.password());
+            if (attempt == Attempt::GiveUp)
+                return;
+            if (attempt == Attempt::Connected)
                 break;
         }
     }
@@ -91,20 +94,27 @@ void SecurityModule::Login()
 
 // One attempt with a password. A failure closes whatever the attempt left
 // and tells the user why, without the password.
-bool SecurityModule::tryConnect(const QString &password)
+SecurityModule::Attempt SecurityModule::tryConnect(const QString &password)
 {
     db::ConnectionParams params = m_params;
     params.password = password;
     try {
         m_connection->open(params);
-        return true;
+        return Attempt::Connected;
+    } catch (const db::TlsError &) {
+        // The server cannot be trusted or offers no encryption, which another
+        // password does not change: the sentence says what to do, the
+        // library's words go to the details.
+        m_connection->close();
+        ui::showException(std::current_exception());
+        return Attempt::GiveUp;
     } catch (const db::DatabaseError &error) {
         m_connection->close();
         const QString text = isWrongLogin(error)
                                  ? QCoreApplication::translate("SecurityModule", "Pogrešno korisničko ime ili lozinka.")
                                  : QCoreApplication::translate("SecurityModule", "Povezivanje sa serverom nije uspelo: %1").arg(error.text());
         ui::dialogs().message(ui::MessageKind::Error, text, ui::Buttons::Ok);
-        return false;
+        return Attempt::Retry;
     }
 }
 

@@ -22,7 +22,9 @@ class SiblingModules;
 //   and connects with it. A wrong password gives a message and another try;
 //   Cancel gives up and leaves the connection closed. The password lives only
 //   in the connection's parameters in memory (needed to reconnect): it is
-//   never written to settings, logs or messages.
+//   never written to settings, logs or messages. A server that cannot be
+//   trusted (its certificate) or offers no encryption ends the login with
+//   a message, as Cancel does.
 class SecurityModule final : public host::HostObject<host::ISecurityModule>
 {
 public:
@@ -53,7 +55,8 @@ public:
 private:
     ~SecurityModule() override;
 
-    bool tryConnect(const QString &password);
+    enum class Attempt { Connected, Retry, GiveUp };
+    Attempt tryConnect(const QString &password);
     host::TUserDesc currentUser();
 
     db::ConnectionParams m_params;

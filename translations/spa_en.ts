@@ -89,6 +89,10 @@
         <source>Neispravan port: %1</source>
         <translation>Invalid port: %1</translation>
     </message>
+    <message>
+        <source>Proveri sertifikat servera pomoću izdavaoca (CA) iz datoteke FILE.</source>
+        <translation>Check the server&apos;s certificate against the certificate authority (CA) in FILE.</translation>
+    </message>
 </context>
 <context>
     <name>ConsoleSession</name>
@@ -107,6 +111,14 @@
     <message>
         <source>Baza: %1 (%2)</source>
         <translation>Database: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>NEŠIFROVANA veza</source>
+        <translation>UNENCRYPTED connection</translation>
+    </message>
+    <message>
+        <source>šifrovano: %1</source>
+        <translation>encrypted: %1</translation>
     </message>
 </context>
 <context>
@@ -312,6 +324,14 @@
     <message>
         <source>Radnja nije završena zbog nepoznate greške.</source>
         <translation>The action was not completed because of an unknown error.</translation>
+    </message>
+    <message>
+        <source>Veza sa serverom baze podataka nije uspostavljena jer server ne nudi šifrovanu vezu (TLS), a podaci i lozinka ne smeju da idu mrežom nezaštićeni: neka administrator serveru da sertifikat ili u podešavanjima izričito dozvoli nešifrovanu vezu (database/allowUnencrypted=true).</source>
+        <translation>The connection to the database server was not made because the server offers no encrypted connection (TLS), and data and passwords must not cross the network unprotected: ask the administrator to give the server a certificate, or to allow an unencrypted connection explicitly in the settings (database/allowUnencrypted=true).</translation>
+    </message>
+    <message>
+        <source>Veza sa serverom baze podataka je odbijena jer njegov sertifikat nije potpisan poverenim izdavaocem (CA) ili ne glasi na ime tog servera: proverite ime servera i datoteku izdavaoca (--ssl-ca) i obratite se administratoru.</source>
+        <translation>The connection to the database server was refused because its certificate is not signed by a trusted authority (CA) or is not issued for that server&apos;s name: check the server name and the authority file (--ssl-ca) and contact the administrator.</translation>
     </message>
 </context>
 <context>

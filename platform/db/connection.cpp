@@ -4,6 +4,8 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 #include <list>
@@ -547,10 +549,13 @@ struct Connection::Private
     quint64 lastInsertId = 0;
     quint64 affectedRows = 0;
     quint64 statementCount = 0;
+    QString tlsCipher; // of the current handle; empty: unencrypted
     std::list<StatementPtr> cache; // most recently used first
     QHash<QString, std::vector<std::pair<QString, QVariant>>> defaults;
 
     void connectHandle();
+    // One connection attempt, with TLS required or without any; throws.
+    MYSQL *connectOnce(bool tls);
     void dropHandle();
     void ensureReady();
     void markLost();
@@ -580,6 +585,31 @@ struct Connection::Private
 
 void Connection::Private::connectHandle()
 {
+    MYSQL *m = nullptr;
+    try {
+        m = connectOnce(usesTls(params));
+    } catch (const TlsError &e) {
+        // Allowed explicitly: a server that offers no TLS at all is used
+        // unencrypted. A certificate that fails its check never is.
+        if (!params.allowUnencrypted || e.reason() != TlsError::Reason::NotOffered)
+            throw;
+        m = connectOnce(false);
+    }
+    if (params.readTimeoutSeconds > 10) {
+        // A row lock held by another user is reported (1205) before the
+        // read timeout would take the server for gone.
+        const QByteArray lockWait = "SET SESSION innodb_lock_wait_timeout = "
+                                  + QByteArray::number(params.readTimeoutSeconds - 10);
+        mysql_real_query(m, lockWait.constData(), static_cast<unsigned long>(lockWait.size()));
+    }
+    const char *cipher = mysql_get_ssl_cipher(m);
+    tlsCipher = cipher ? QString::fromLatin1(cipher) : QString();
+    mysql = m;
+    lost = false;
+}
+
+MYSQL *Connection::Private::connectOnce(bool tls)
+{
     MYSQL *m = mysql_init(nullptr);
     if (!m)
         raise(CR_OUT_OF_MEMORY, "HY000", "Out of memory");
@@ -592,6 +622,17 @@ void Connection::Private::connectHandle()
         const unsigned timeout = params.readTimeoutSeconds;
         mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
         mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    }
+
+    const QByteArray sslCa = QFile::encodeName(params.sslCa);
+    if (tls) {
+        // TLS required, with the server's certificate checked against the CA
+        // (the system's store without one) and against the host name.
+        const my_bool on = 1;
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        if (!sslCa.isEmpty())
+            mysql_optionsv(m, MYSQL_OPT_SSL_CA, sslCa.constData());
     }
 
     const QByteArray host = params.host.toUtf8();
@@ -612,18 +653,19 @@ void Connection::Private::connectHandle()
     if (!ok) {
         const DatabaseError error(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
                                   QString::fromUtf8(mysql_error(m)));
+        const bool tlsFailed = error.number() == CR_SSL_CONNECTION_ERROR && tls;
+        // The handshake was read when the library could tell the server
+        // offers no TLS; its capabilities say so.
+        unsigned long serverCaps = 0;
+        mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_CAPABILITIES, &serverCaps);
         mysql_close(m);
+        if (tlsFailed)
+            throw TlsError(serverCaps != 0 && !(serverCaps & CLIENT_SSL) ? TlsError::Reason::NotOffered
+                                                                        : TlsError::Reason::Certificate,
+                           error);
         throw error;
     }
-    if (params.readTimeoutSeconds > 10) {
-        // A row lock held by another user is reported (1205) before the
-        // read timeout would take the server for gone.
-        const QByteArray lockWait = "SET SESSION innodb_lock_wait_timeout = "
-                                  + QByteArray::number(params.readTimeoutSeconds - 10);
-        mysql_real_query(m, lockWait.constData(), static_cast<unsigned long>(lockWait.size()));
-    }
-    mysql = m;
-    lost = false;
+    return m;
 }
 
 void Connection::Private::dropHandle()
@@ -1010,6 +1052,16 @@ bool Connection::inTransaction() const
 quint64 Connection::statementCount() const
 {
     return d->statementCount;
+}
+
+QString Connection::tlsCipher() const
+{
+    return isConnected() ? d->tlsCipher : QString();
+}
+
+bool usesTls(const ConnectionParams &params)
+{
+    return !params.host.isEmpty() && params.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0;
 }
 
 void *Connection::nativeHandle() const

@@ -26,7 +26,20 @@ struct ConnectionParams
     // A server that sends nothing for this long is taken as gone (the
     // lost-connection error), instead of freezing the caller. 0: wait forever.
     unsigned readTimeoutSeconds = 30;
+    // Over TCP (see usesTls) the connection is encrypted and the server's
+    // certificate is checked, against its host name and against this CA
+    // file; empty: the system's CA store.
+    QString sslCa;
+    // Connect unencrypted to a server that offers no TLS (an administrator's
+    // explicit choice for a trusted network). A server that offers TLS is
+    // still used encrypted, with its certificate checked.
+    bool allowUnencrypted = false;
 };
+
+// True when the parameters lead over the network, where the connection must
+// be encrypted: a host other than "localhost" (which the client library
+// takes for the local unix socket).
+bool usesTls(const ConnectionParams &params);
 
 // Named statement parameters (":name" in the statement text). Values are bound
 // as typed values over the binary protocol, never spliced into the text:
@@ -96,6 +109,11 @@ public:
 
     quint64 lastInsertId() const;
     quint64 affectedRows() const;
+
+    // The TLS cipher of the open connection (e.g. "TLS_AES_256_GCM_SHA384");
+    // empty when the connection is not encrypted (the unix socket, or a
+    // server allowed to go without TLS).
+    QString tlsCipher() const;
 
     void begin();
     void commit();

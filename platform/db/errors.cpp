@@ -28,6 +28,12 @@ DatabaseError::DatabaseError(unsigned number, QString sqlState, QString text)
 {
 }
 
+TlsError::TlsError(Reason reason, const DatabaseError &error)
+    : DatabaseError(error)
+    , m_reason(reason)
+{
+}
+
 bool DatabaseError::isConnectionLost() const
 {
     switch (m_number) {

@@ -27,6 +27,22 @@ private:
     QString m_text;
 };
 
+// A connection over the network that could not be made secure. The number,
+// SQL state and text are the client library's.
+class TlsError : public DatabaseError
+{
+public:
+    enum class Reason {
+        NotOffered,  // the server offers no TLS and unencrypted use is not allowed
+        Certificate, // TLS failed: the certificate is not trusted or not for this host
+    };
+    TlsError(Reason reason, const DatabaseError &error);
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
 // A step that stops the operation it is part of without a message (a veto from
 // an event handler). Callers catch it and leave the operation; the general
 // error display ignores it.

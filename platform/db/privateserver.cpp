@@ -317,8 +317,12 @@ qint64 PrivateServer::launch(const Programs &programs)
                         QStringLiteral("--pid-file=") + pidFilePath(),
                         QStringLiteral("--log-error=") + errorLogPath(),
                         QStringLiteral("--tmpdir=") + tempDirPath(),
-                        QStringLiteral("--skip-networking"),
                         QStringLiteral("--innodb-flush-log-at-trx-commit=1")};
+    if (m_options.tcpPort == 0)
+        args << QStringLiteral("--skip-networking");
+    else
+        args << QStringLiteral("--port=%1").arg(m_options.tcpPort)
+             << QStringLiteral("--bind-address=") + m_options.bindAddress;
     if (isRoot())
         args << QStringLiteral("--user=") + osUserName();
     args << m_options.extraArgs;

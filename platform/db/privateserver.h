@@ -30,7 +30,7 @@ private:
 
 // A MariaDB server of one user or one test run: its own data folder (mode
 // 0700, created with mariadb-install-db on first use), a unix socket, no
-// networking, socket authentication for the OS user. A server already
+// networking unless a TCP port is asked for, socket authentication for the OS user. A server already
 // running on the data folder is reused; stale pid and socket files left by a
 // crash are removed. The server keeps running after this object is destroyed
 // unless stop() is called, so that a crash of the caller loses nothing.
@@ -42,10 +42,15 @@ public:
         // Folder of mariadbd, mariadb-install-db and mariadb-admin. Empty:
         // SPA_MARIADB_BINDIR, else PATH, /usr/sbin, /usr/libexec, /usr/bin.
         QString binDir;
-        // Extra server options, e.g. smallFootprintArgs() for tests.
+        // Extra server options, e.g. smallFootprintArgs() for tests, or the
+        // --ssl-* options of a server that offers TLS.
         QStringList extraArgs;
         int startTimeoutMs = 60000;
         int stopTimeoutMs = 60000;
+        // 0: --skip-networking (the unix socket only). Otherwise the server
+        // also listens on this port at bindAddress (tests of TCP clients).
+        unsigned tcpPort = 0;
+        QString bindAddress = QStringLiteral("127.0.0.1");
     };
 
     // Server options for short-lived servers (tests, benchmarks): a small

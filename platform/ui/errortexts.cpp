@@ -7,6 +7,16 @@ namespace ui {
 
 QString databaseErrorSentence(const db::DatabaseError &error)
 {
+    if (const auto *tls = dynamic_cast<const db::TlsError *>(&error)) {
+        if (tls->reason() == db::TlsError::Reason::NotOffered)
+            return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka nije uspostavljena jer server ne nudi "
+                                  "šifrovanu vezu (TLS), a podaci i lozinka ne smeju da idu mrežom nezaštićeni: "
+                                  "neka administrator serveru da sertifikat ili u podešavanjima izričito dozvoli "
+                                  "nešifrovanu vezu (database/allowUnencrypted=true).");
+        return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka je odbijena jer njegov sertifikat nije "
+                              "potpisan poverenim izdavaocem (CA) ili ne glasi na ime tog servera: proverite "
+                              "ime servera i datoteku izdavaoca (--ssl-ca) i obratite se administratoru.");
+    }
     switch (error.number()) {
     case 1062: // ER_DUP_ENTRY
         return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer drugi zapis već ima istu vrednost, a ona mora biti "

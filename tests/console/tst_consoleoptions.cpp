@@ -22,6 +22,8 @@ struct ConfigCase
     const char *socket;
     const char *user; // nullptr: the OS user
     const char *database;
+    const char *sslCa = "";
+    bool allowUnencrypted = false;
 };
 
 class DatabaseConfigFrom : public testing::TestWithParam<ConfigCase>
@@ -46,6 +48,8 @@ TEST_P(DatabaseConfigFrom, OptionsOverSettings)
     EXPECT_EQ(config.params.socket, c.socket);
     EXPECT_EQ(config.params.user, c.user ? QString(c.user) : db::PrivateServer::osUserName());
     EXPECT_EQ(config.params.database, c.database);
+    EXPECT_EQ(config.params.sslCa, c.sslCa);
+    EXPECT_EQ(config.params.allowUnencrypted, c.allowUnencrypted);
     EXPECT_TRUE(config.params.password.isEmpty()) << "a password is never read from settings";
 }
 
@@ -64,7 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                    true, "10.0.0.5", 3308, "", "ana", "drugi"},
         ConfigCase{"SocketOnly", {"--socket", "/run/mysqld/mysqld.sock"}, {}, true, "", 0,
                    "/run/mysqld/mysqld.sock", nullptr, "spa"},
-        ConfigCase{"UserAloneIsNoServer", {"--user", "ana"}, {}, false, "", 0, "", "ana", "spa"}),
+        ConfigCase{"UserAloneIsNoServer", {"--user", "ana"}, {}, false, "", 0, "", "ana", "spa"},
+        ConfigCase{"TlsFromSettings",
+                   {},
+                   {{"database/host", "db.local"}, {"database/sslCa", "/etc/spa/ca.pem"},
+                    {"database/allowUnencrypted", "true"}},
+                   true, "db.local", 0, "", nullptr, "spa", "/etc/spa/ca.pem", true},
+        ConfigCase{"SslCaOptionWins",
+                   {"--host", "db.local", "--ssl-ca", "/home/ana/ca.pem"},
+                   {{"database/sslCa", "/etc/spa/ca.pem"}, {"database/allowUnencrypted", "false"}},
+                   true, "db.local", 0, "", nullptr, "spa", "/home/ana/ca.pem", false}),
     [](const testing::TestParamInfo<ConfigCase> &info) { return std::string(info.param.name); });
 
 TEST(CommandLine, ReadsModulesAndRefusesBadInput)

@@ -1,0 +1,142 @@
+// The console on a server over the network: the login refuses a server it
+// cannot trust, or one without TLS, with one sentence and the library's
+// words in the details, and asks no second password; the status line says
+// whether the connection is encrypted.
+
+#include "console/consolesession.h"
+#include "console/mainwindow.h"
+#include "console/securitymodule.h"
+
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/tlsserver.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "tests/console/consoletesthelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::function<void(QDialog &)> typePassword(const QString &password)
+{
+    return [password](QDialog &dialog) {
+        auto *field = dialog.findChild<QLineEdit *>("password");
+        ASSERT_TRUE(field);
+        field->setText(password);
+        dialog.accept();
+    };
+}
+
+class TlsLogin : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!spatest::opensslProgram().isEmpty())
+            servers = std::make_unique<spatest::TlsTestServers>();
+    }
+    static void TearDownTestSuite() { servers.reset(); }
+
+    void SetUp() override
+    {
+        if (spatest::opensslProgram().isEmpty())
+            GTEST_SKIP() << "openssl is not installed (scripts/ensure-deps installs it): "
+                            "no certificates can be made for the TLS tests";
+        ASSERT_TRUE(servers) << "the test servers did not start";
+    }
+
+    // The configured server as the console reads it from its settings.
+    static console::DatabaseConfig configFor(const spatest::TcpTestServer &server,
+                                             const QList<QPair<QString, QVariant>> &settings)
+    {
+        QTemporaryDir dir;
+        QSettings file(dir.filePath("spa-console.conf"), QSettings::IniFormat);
+        const db::ConnectionParams params = server.tcpParams();
+        file.setValue("database/host", params.host);
+        file.setValue("database/port", params.port);
+        file.setValue("database/user", params.user);
+        file.setValue("database/name", params.database);
+        for (const auto &[key, value] : settings)
+            file.setValue(key, value);
+        return console::databaseConfig({}, file);
+    }
+
+    static inline std::unique_ptr<spatest::TlsTestServers> servers;
+};
+
+TEST_F(TlsLogin, AServerThatCannotBeTrustedEndsTheLoginWithOneSentence)
+{
+    struct Case
+    {
+        const char *what;
+        spatest::TcpTestServer *server;
+        QString ca;
+        const char *sentence;
+        const char *libraryWords;
+    };
+    const Case cases[] = {
+        {"a foreign CA", &*servers->tls, servers->foreignAuthority.certificate,
+         "Veza sa serverom baze podataka je odbijena jer njegov sertifikat", "TLS"},
+        {"no TLS", &*servers->plain, servers->authority.certificate,
+         "server ne nudi šifrovanu vezu", "SSL is required"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const console::DatabaseConfig config = configFor(*c.server, {{"database/sslCa", c.ca}});
+        auto security = host::makeRef<console::SecurityModule>(config.params, true, nullptr);
+        ScriptedDialogs dialogs;
+        dialogs.expectModal("Prijava", typePassword(QLatin1String(spatest::TcpTestServer::kPassword)))
+            .expectMessage(ui::MessageKind::Error, c.sentence);
+        security->Login(); // another password cannot help: no second login window
+        dialogs.verifyAllShown();
+        EXPECT_FALSE(security->isLoggedIn());
+        ASSERT_EQ(dialogs.shown().size(), 2u);
+        const QString message = dialogs.shown().back().text;
+        EXPECT_TRUE(message.contains(c.libraryWords)) << "the library's text in the details: " << message.toStdString();
+        EXPECT_FALSE(message.contains(spatest::TcpTestServer::kPassword));
+    }
+}
+
+TEST_F(TlsLogin, TheStatusLineSaysWhetherTheConnectionIsEncrypted)
+{
+    struct Case
+    {
+        const char *what;
+        spatest::TcpTestServer *server;
+        QList<QPair<QString, QVariant>> settings;
+        bool encrypted;
+    };
+    const Case cases[] = {
+        {"TLS with the CA", &*servers->tls, {{"database/sslCa", servers->authority.certificate}}, true},
+        {"no TLS, allowed", &*servers->plain, {{"database/allowUnencrypted", true}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dataDir;
+        console::ConsoleSession session(
+            consoletest::optionsFor(dataDir.filePath("data"), QStringLiteral(SPA_CONSOLE_FIXTURE_DIR "/libgoodmodule.so")),
+            configFor(*c.server, c.settings));
+        ScriptedDialogs dialogs;
+        dialogs.expectModal("Prijava", typePassword(QLatin1String(spatest::TcpTestServer::kPassword)));
+        ASSERT_TRUE(session.start());
+        dialogs.verifyAllShown();
+        db::Connection &connection = *session.security()->GetConnection();
+        ASSERT_TRUE(connection.isConnected());
+        const QString status = session.mainWindow()->databaseText();
+        if (c.encrypted) {
+            ASSERT_FALSE(connection.tlsCipher().isEmpty());
+            EXPECT_TRUE(status.contains("šifrovano: " + connection.tlsCipher())) << status.toStdString();
+        } else {
+            EXPECT_TRUE(status.contains("NEŠIFROVANA")) << status.toStdString();
+        }
+        session.shutdown();
+    }
+}
+
+} // namespace
