@@ -64,7 +64,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
                                   QStringLiteral("USER"));
     const QCommandLineOption database(QStringLiteral("database"),
                                       QCoreApplication::translate("ConsoleOptions", "Ime baze podataka."), QStringLiteral("NAME"));
-    parser.addOptions({module, noModuleDirs, dataDir, printPdf, host, port, socket, user, database});
+    const QCommandLineOption upgradeSchema(
+        QStringLiteral("upgrade-schema"),
+        QCoreApplication::translate("ConsoleOptions", "Ažuriraj šemu baze podataka na verziju ovog programa "
+                                                      "(nalogom koji sme da menja tabele) i izađi."));
+    parser.addOptions({module, noModuleDirs, dataDir, printPdf, host, port, socket, user, database, upgradeSchema});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -95,6 +99,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.socket = parser.value(socket);
     options.user = parser.value(user);
     options.database = parser.value(database);
+    options.upgradeSchema = parser.isSet(upgradeSchema);
     if (parser.isSet(port)) {
         bool ok = false;
         const uint value = parser.value(port).toUInt(&ok);

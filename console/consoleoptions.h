@@ -24,6 +24,7 @@ struct ConsoleOptions
     QString socket;          // --socket
     QString user;            // --user
     QString database;        // --database
+    bool upgradeSchema = false; // --upgrade-schema: apply the pending schema steps and exit
 };
 
 struct ParsedCommandLine
