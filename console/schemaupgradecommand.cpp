@@ -17,10 +17,6 @@ namespace console {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("SchemaUpgrade", text);
-}
 
 // The console's component and every module's, in the order the console
 // loads the modules; throws SchemaError for a file that is no module.
@@ -46,7 +42,7 @@ std::vector<SchemaComponent> componentsFor(const ConsoleOptions &options)
         QString error;
         const std::optional<SchemaComponent> schema = ModuleLoader::readModuleSchema(file, &error);
         if (!schema)
-            throw SchemaError(tr("Šema nije ažurirana, jer se modul ne može pročitati: %1").arg(error));
+            throw SchemaError(QCoreApplication::translate("SchemaUpgrade", "Šema nije ažurirana, jer se modul ne može pročitati: %1").arg(error));
         if (!schema->steps.isEmpty())
             components.push_back(*schema);
     }
@@ -71,18 +67,18 @@ SchemaUpgradeRun runSchemaUpgrade(const ConsoleOptions &options, const DatabaseC
         security->Login();
         if (!security->isLoggedIn()) {
             run.exitCode = 1;
-            run.error = tr("Prijava je otkazana, pa šema baze podataka nije ažurirana.");
+            run.error = QCoreApplication::translate("SchemaUpgrade", "Prijava je otkazana, pa šema baze podataka nije ažurirana.");
         } else {
             db::Connection &connection = *security->GetConnection();
             const std::vector<AppliedStep> applied =
                 upgradeSchema(connection, components, [&run](const AppliedStep &step) {
-                    run.lines << tr("Šema „%1“: izvršen korak %2.").arg(step.component).arg(step.version);
+                    run.lines << QCoreApplication::translate("SchemaUpgrade", "Šema „%1“: izvršen korak %2.").arg(step.component).arg(step.version);
                 });
             if (applied.empty()) {
                 QStringList current;
                 for (const SchemaComponent &component : components)
                     current << QStringLiteral("%1 %2").arg(component.name).arg(component.latest());
-                run.lines << tr("Šema baze podataka je već ažurna (%1).").arg(current.join(QStringLiteral(", ")));
+                run.lines << QCoreApplication::translate("SchemaUpgrade", "Šema baze podataka je već ažurna (%1).").arg(current.join(QStringLiteral(", ")));
             }
             connection.close();
         }

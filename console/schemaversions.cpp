@@ -12,10 +12,6 @@ namespace console {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("SchemaVersions", text);
-}
 
 // One lock per database: the name is the server's, so it carries the
 // database's name (hashed, as lock names are limited to 64 characters).
@@ -59,7 +55,7 @@ public:
         const db::RowSet got = connection.query(QStringLiteral("SELECT GET_LOCK(%1, :timeout)").arg(LockName),
                                                 {{QStringLiteral("timeout"), timeoutSeconds}});
         if (got.rows.empty() || got.rows.at(0).int64(0) != 1)
-            throw SchemaError(tr("Šemu ove baze podataka upravo ažurira neko drugi; "
+            throw SchemaError(QCoreApplication::translate("SchemaVersions", "Šemu ove baze podataka upravo ažurira neko drugi; "
                                  "pokušajte ponovo kad to ažuriranje završi."));
     }
     ~UpgradeLock()
@@ -118,18 +114,18 @@ QString schemaMismatch(const SchemaComponent &component, std::optional<int> foun
 {
     const int needed = component.latest();
     if (!found)
-        return tr("Baza podataka nema zapisanu verziju šeme „%1“, a ovaj program traži verziju %2; "
+        return QCoreApplication::translate("SchemaVersions", "Baza podataka nema zapisanu verziju šeme „%1“, a ovaj program traži verziju %2; "
                   "administrator je pravi ili ažurira komandom spa-console --upgrade-schema.")
             .arg(component.name)
             .arg(needed);
     if (*found < needed)
-        return tr("Šema „%1“ u bazi podataka je verzije %2, a ovaj program traži verziju %3; "
+        return QCoreApplication::translate("SchemaVersions", "Šema „%1“ u bazi podataka je verzije %2, a ovaj program traži verziju %3; "
                   "administrator je ažurira komandom spa-console --upgrade-schema.")
             .arg(component.name)
             .arg(*found)
             .arg(needed);
     if (*found > needed)
-        return tr("Šema „%1“ u bazi podataka je verzije %2, a ovaj program zna samo do verzije %3; "
+        return QCoreApplication::translate("SchemaVersions", "Šema „%1“ u bazi podataka je verzije %2, a ovaj program zna samo do verzije %3; "
                   "koristite noviji program.")
             .arg(component.name)
             .arg(*found)
@@ -166,7 +162,7 @@ std::vector<AppliedStep> upgradeSchema(db::Connection &connection, const std::ve
                 try {
                     runSqlScript(connection, component.steps.at(version - 1));
                 } catch (const db::DatabaseError &error) {
-                    throw SchemaError(tr("Korak %2 šeme „%1“ nije izvršen, a koraci pre njega jesu; "
+                    throw SchemaError(QCoreApplication::translate("SchemaVersions", "Korak %2 šeme „%1“ nije izvršen, a koraci pre njega jesu; "
                                          "otklonite uzrok i ponovo pokrenite spa-console --upgrade-schema.")
                                           .arg(component.name)
                                           .arg(version),
@@ -179,7 +175,7 @@ std::vector<AppliedStep> upgradeSchema(db::Connection &connection, const std::ve
             }
         }
     } catch (const db::DatabaseError &error) {
-        throw SchemaError(tr("Ažuriranje šeme baze podataka nije uspelo; ponovo pokrenite "
+        throw SchemaError(QCoreApplication::translate("SchemaVersions", "Ažuriranje šeme baze podataka nije uspelo; ponovo pokrenite "
                              "spa-console --upgrade-schema da ga završi."),
                           serverDetails(error));
     }
