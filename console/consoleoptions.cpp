@@ -67,7 +67,11 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption sslCa(QStringLiteral("ssl-ca"),
                                    QCoreApplication::translate("ConsoleOptions", "Proveri sertifikat servera pomoću izdavaoca (CA) iz datoteke FILE."),
                                    QStringLiteral("FILE"));
-    parser.addOptions({module, noModuleDirs, dataDir, printPdf, host, port, socket, user, database, sslCa});
+        const QCommandLineOption upgradeSchema(
+        QStringLiteral("upgrade-schema"),
+        QCoreApplication::translate("ConsoleOptions", "Ažuriraj šemu baze podataka na verziju ovog programa "
+                                                      "(nalogom koji sme da menja tabele) i izađi."));
+    parser.addOptions({module, noModuleDirs, dataDir, printPdf, host, port, socket, user, database, sslCa, upgradeSchema});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -99,6 +103,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.user = parser.value(user);
     options.database = parser.value(database);
     options.sslCa = parser.value(sslCa);
+    options.upgradeSchema = parser.isSet(upgradeSchema);
     if (parser.isSet(port)) {
         bool ok = false;
         const uint value = parser.value(port).toUInt(&ok);

@@ -25,6 +25,7 @@ struct ConsoleOptions
     QString user;            // --user
     QString database;        // --database
     QString sslCa;           // --ssl-ca FILE: the CA that signed the server's certificate
+    bool upgradeSchema = false; // --upgrade-schema: apply the pending schema steps and exit
 };
 
 struct ParsedCommandLine

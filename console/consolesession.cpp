@@ -8,13 +8,14 @@
 #include "console/mainwindow.h"
 #include "console/moduleloader.h"
 #include "console/modules/siblingmodules.h"
-#include "console/modules/sqlscript.h"
+#include "console/schemaversions.h"
 #include "console/securitymodule.h"
 #include "console/startfailuredialog.h"
 
 #include "platform/ui/dialogs.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
 
 #include <cstdio>
 #include <exception>
@@ -144,18 +145,60 @@ void ConsoleSession::loadModules()
                               ui::Buttons::Ok);
 }
 
-// After each login: the sibling tables, every module's own tables, and on
-// the embedded default the demo data and a month of work orders the first
-// time.
+// The schemas this console works with: the sibling tables first (the
+// modules' tables refer to them), then each loaded module's own.
+std::vector<SchemaComponent> ConsoleSession::schemaComponents() const
+{
+    std::vector<SchemaComponent> components{SiblingModules::schema()};
+    for (const auto &module : m_loader->modules()) {
+        if (!module->schema.steps.isEmpty())
+            components.push_back(module->schema);
+    }
+    return components;
+}
+
+// After each login. A workstation runs no DDL: it reads the recorded schema
+// versions, and a module whose schema is not the one it needs (or every
+// module, when the sibling tables are not) is not started: one sentence
+// says why and what to do. The embedded default upgrades itself first, and
+// gets the demo data and a month of work orders the first time.
 void ConsoleSession::prepareDatabase()
 {
     db::Connection &connection = *m_security->GetConnection();
-    m_siblings->applySchema();
+    if (!m_database.configured)
+        upgradeSchema(connection, schemaComponents());
+
+    const std::map<QString, int> versions = readSchemaVersions(connection);
+    QStringList problems;
+    std::vector<const LoadedModule *> refused;
+    const QString consoleProblem = schemaMismatch(SiblingModules::schema(), versions);
+    m_schemaReady = consoleProblem.isEmpty();
+    if (!m_schemaReady)
+        problems << consoleProblem;
     for (const auto &module : m_loader->modules()) {
-        if (!module->schema.isEmpty())
-            runSqlScript(connection, module->schema);
+        const QString problem = module->schema.steps.isEmpty() ? QString() : schemaMismatch(module->schema, versions);
+        if (!problem.isEmpty())
+            problems << problem;
+        if (!m_schemaReady || !problem.isEmpty())
+            refused.push_back(module.get());
     }
-    if (!m_database.configured) {
+    if (!refused.empty()) {
+        // At a login from the menu the window lists the modules already.
+        const bool listed = m_window && m_window->moduleList()->count() > 0;
+        if (m_window)
+            m_window->releaseModules();
+        for (const LoadedModule *module : refused)
+            m_loader->unloadModule(module);
+        if (listed)
+            m_window->showModules();
+    }
+    if (!problems.isEmpty()) {
+        const QString text = problems.join(QLatin1Char('\n'));
+        std::fprintf(stderr, "spa-console: %s\n", text.toLocal8Bit().constData());
+        ui::dialogs().message(ui::MessageKind::Error, text, ui::Buttons::Ok);
+    }
+
+    if (!m_database.configured && m_schemaReady) {
         m_siblings->loadDemoData();
         // SPA_DEMO_MONTH=0 starts with the demo data but no month of work
         // (a walk-through that creates the first work order itself).
@@ -170,7 +213,8 @@ void ConsoleSession::showStatus()
     if (!m_window)
         return;
     host::TUserDesc user;
-    if (m_security->isLoggedIn() && m_security->GetUser(user, false)) {
+    // The users table is read only once its schema is known to be right.
+    if (m_security->isLoggedIn() && m_schemaReady && m_security->GetUser(user, false)) {
         const QString name = (user.FirstName + QLatin1Char(' ') + user.LastName).trimmed();
         m_window->setUserText(QCoreApplication::translate("ConsoleSession", "Korisnik: %1 (%2)").arg(name, m_security->loginName()));
     } else {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "console/consoleoptions.h"
+#include "console/schemaversions.h"
 
 #include "spa/host/interfaces.h"
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace console {
 
@@ -64,6 +66,7 @@ private:
     bool startDatabase();
     void loadModules();
     void prepareDatabase();
+    std::vector<SchemaComponent> schemaComponents() const;
     void showStatus();
 
     ConsoleOptions m_options;
@@ -74,6 +77,7 @@ private:
     host::HostRef<Console> m_console;
     std::unique_ptr<ModuleLoader> m_loader;
     std::unique_ptr<MainWindow> m_window;
+    bool m_schemaReady = false; // the sibling tables have the version this console needs
 };
 
 } // namespace console

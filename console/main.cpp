@@ -3,6 +3,7 @@
 #include "console/consoleapplication.h"
 #include "console/consoleoptions.h"
 #include "console/consolesession.h"
+#include "console/schemaupgradecommand.h"
 #include "platform/db/types.h"
 #include "platform/ui/translations.h"
 #include "platform/ui/windowstate.h"
@@ -77,6 +78,15 @@ int main(int argc, char **argv)
         return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("spa"),
                                            QStringLiteral("spa-console"));
     });
+    if (parsed.options->upgradeSchema) {
+        const console::SchemaUpgradeRun run =
+            console::runSchemaUpgrade(*parsed.options, console::databaseConfig(*parsed.options, settings));
+        for (const QString &line : run.lines)
+            std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        if (!run.error.isEmpty())
+            std::fprintf(stderr, "spa-console: %s\n", run.error.toLocal8Bit().constData());
+        return run.exitCode;
+    }
     console::ConsoleSession session(*parsed.options, console::databaseConfig(*parsed.options, settings));
     return session.exec();
 }

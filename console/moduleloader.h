@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/schemaversions.h"
+
 #include "spa/host/interfaces.h"
 #include "spa/host/plugin.h"
 
@@ -7,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLibrary;
@@ -27,7 +30,7 @@ struct LoadedModule
     host::HostRef<host::ISnapin> snapin;
     host::HostRef<host::IViewer> viewer;       // null when the snap-in has no viewer
     host::HostRef<host::INavigable> navigator; // null when it has no navigator
-    QString schema;                             // GetModuleSchema()'s SQL, may be empty
+    SchemaComponent schema;                     // the module's schema steps, may be none
     host::plugin::ShutdownFunction shutdown = nullptr;
     bool viewerLoaded = false; // IViewer::Load has run (on first activation)
 };
@@ -60,6 +63,18 @@ public:
     bool loadModule(const QString &path);
 
     const std::vector<std::unique_ptr<LoadedModule>> &modules() const { return m_modules; }
+    // Unloads one module (as unloadAll does), e.g. one whose schema in the
+    // database is not the one it needs. The caller must have taken its
+    // windows out of its panes first.
+    void unloadModule(const LoadedModule *module);
+
+    // The schema steps of the module in this file without starting it: the
+    // file is checked as loadModule checks it, its schema functions are
+    // read, and it is unloaded again. Nothing, and the reason in error, when
+    // the file is refused.
+    static std::optional<SchemaComponent> readModuleSchema(const QString &path, QString *error);
+    // The schema of a loaded library (see plugin.h).
+    static SchemaComponent schemaOf(QLibrary &library, const QString &path);
     // One message per refused file, in the order they were met.
     QStringList errors() const { return m_errors; }
 
@@ -70,6 +85,9 @@ public:
 
 private:
     bool refuse(const QString &message);
+    static void unload(LoadedModule &module);
+    // Why this loaded library is not a module of this console; empty when it is.
+    static QString refusal(QLibrary &library, const QString &path);
     bool startModule(LoadedModule &module);
     static void release(LoadedModule &module);
 

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 host::HostRef<host::IConsole> GlobalConsole;
 
 namespace {
@@ -76,6 +78,25 @@ SPA_MODULE_EXPORT const char *GetModuleSchema()
 {
     static const QByteArray schema = TSpaDM::SchemaSql();
     return schema.constData();
+}
+
+SPA_MODULE_EXPORT const char *GetModuleSchemaName()
+{
+    return "spa";
+}
+
+SPA_MODULE_EXPORT const char *GetModuleSchemaStep(int version)
+{
+    // Read once: the texts stay valid while the module is loaded.
+    static const std::vector<QByteArray> steps = [] {
+        std::vector<QByteArray> all;
+        for (QByteArray step = TSpaDM::SchemaStep(1); !step.isEmpty(); step = TSpaDM::SchemaStep(int(all.size()) + 1))
+            all.push_back(step);
+        return all;
+    }();
+    if (version < 1 || version > int(steps.size()))
+        return nullptr;
+    return steps[size_t(version - 1)].constData();
 }
 
 // The package description, for the console's module list.

@@ -93,6 +93,10 @@
         <source>Proveri sertifikat servera pomoću izdavaoca (CA) iz datoteke FILE.</source>
         <translation>Check the server&apos;s certificate against the certificate authority (CA) in FILE.</translation>
     </message>
+    <message>
+        <source>Ažuriraj šemu baze podataka na verziju ovog programa (nalogom koji sme da menja tabele) i izađi.</source>
+        <translation>Upgrade the database schema to this program&apos;s version (with an account that may change tables) and exit.</translation>
+    </message>
 </context>
 <context>
     <name>ConsoleSession</name>
@@ -421,6 +425,56 @@
     <message>
         <source>Štampa</source>
         <translation>Print</translation>
+    </message>
+</context>
+<context>
+    <name>SchemaUpgrade</name>
+    <message>
+        <source>Šema nije ažurirana, jer se modul ne može pročitati: %1</source>
+        <translation>The schema was not upgraded because a module cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Prijava je otkazana, pa šema baze podataka nije ažurirana.</source>
+        <translation>The login was cancelled, so the database schema was not upgraded.</translation>
+    </message>
+    <message>
+        <source>Šema „%1“: izvršen korak %2.</source>
+        <translation>Schema “%1”: step %2 applied.</translation>
+    </message>
+    <message>
+        <source>Šema baze podataka je već ažurna (%1).</source>
+        <translation>The database schema is already up to date (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>SchemaVersions</name>
+    <message>
+        <source>Šemu ove baze podataka upravo ažurira neko drugi; pokušajte ponovo kad to ažuriranje završi.</source>
+        <translation>Someone else is upgrading this database&apos;s schema right now; try again when that upgrade has finished.</translation>
+    </message>
+    <message>
+        <source>Baza podataka nema zapisanu verziju šeme „%1“, a ovaj program traži verziju %2; administrator je pravi ili ažurira komandom spa-console --upgrade-schema.</source>
+        <translation>The database has no recorded version of the “%1” schema, and this program needs version %2; an administrator creates or upgrades it with the command spa-console --upgrade-schema.</translation>
+    </message>
+    <message>
+        <source>Šema „%1“ u bazi podataka je verzije %2, a ovaj program traži verziju %3; administrator je ažurira komandom spa-console --upgrade-schema.</source>
+        <translation>The “%1” schema in the database is version %2, and this program needs version %3; an administrator upgrades it with the command spa-console --upgrade-schema.</translation>
+    </message>
+    <message>
+        <source>Šema „%1“ u bazi podataka je verzije %2, a ovaj program zna samo do verzije %3; koristite noviji program.</source>
+        <translation>The “%1” schema in the database is version %2, and this program knows only up to version %3; use a newer program.</translation>
+    </message>
+    <message>
+        <source>Korak %2 šeme „%1“ nije izvršen, a koraci pre njega jesu; otklonite uzrok i ponovo pokrenite spa-console --upgrade-schema.</source>
+        <translation>Step %2 of the “%1” schema did not run, though the steps before it did; remove the cause and run spa-console --upgrade-schema again.</translation>
+    </message>
+    <message>
+        <source>Ažuriranje šeme baze podataka nije uspelo; ponovo pokrenite spa-console --upgrade-schema da ga završi.</source>
+        <translation>The database schema upgrade failed; run spa-console --upgrade-schema again to complete it.</translation>
+    </message>
+    <message>
+        <source>Nije izabrana baza podataka čija se šema ažurira.</source>
+        <translation>No database is selected whose schema is to be upgraded.</translation>
     </message>
 </context>
 <context>

@@ -136,9 +136,15 @@ SiblingModules::SiblingModules(db::Connection *connection)
 
 SiblingModules::~SiblingModules() = default;
 
+SchemaComponent SiblingModules::schema()
+{
+    return {QString::fromLatin1(kConsoleComponent), readSchemaSteps(QStringLiteral(":/console/schema/"))};
+}
+
 void SiblingModules::applySchema()
 {
-    runSqlScript(connectionOf(*m_context), readTextResource(QStringLiteral(":/console/siblings.sql")));
+    for (const QString &step : schema().steps)
+        runSqlScript(connectionOf(*m_context), step);
 }
 
 bool SiblingModules::loadDemoData()

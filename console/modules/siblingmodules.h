@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/schemaversions.h"
+
 #include "spa/host/interfaces.h"
 #include "spa/host/records.h"
 
@@ -52,7 +54,11 @@ public:
     SiblingModules(const SiblingModules &) = delete;
     SiblingModules &operator=(const SiblingModules &) = delete;
 
-    // Creates the sibling tables that do not exist yet.
+    // The sibling tables' schema steps (component "console"), from
+    // console/modules/schema/NNNN.sql.
+    static SchemaComponent schema();
+    // Runs every step of schema() without recording versions (test fixtures
+    // that need the tables; the console upgrades through upgradeSchema()).
     void applySchema();
     // Fills the demo data set (partners, taxes, products, categories,
     // employees) when all of those tables are empty, in one transaction; true

@@ -457,12 +457,25 @@ double TSpaDM::ResolveProfitPercent(qint64 employeeId, qint64 productId)
     return 0;
 }
 
-QByteArray TSpaDM::SchemaSql()
+QByteArray TSpaDM::SchemaStep(int version)
 {
-    QFile file(QStringLiteral(":/spa/schema.sql"));
+    if (version < 1)
+        return {};
+    QFile file(QStringLiteral(":/spa/schema/%1.sql").arg(version, 4, 10, QLatin1Char('0')));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+QByteArray TSpaDM::SchemaSql()
+{
+    QByteArray all;
+    for (int version = 1;; ++version) {
+        const QByteArray step = SchemaStep(version);
+        if (step.isEmpty())
+            return all;
+        all += step + "\n;\n";
+    }
 }
 
 // --- the profit recalculation over a date range

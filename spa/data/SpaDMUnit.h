@@ -102,7 +102,11 @@ public:
     static constexpr double MaxMoney = 999999999.99;
     static constexpr double MaxQuantity = 1000000;
 
-    // The module's schema, applied by the console after it connects.
+    // The module's schema step that takes it from version - 1 to version
+    // (1, 2, ...; empty past the last), from spa/data/schema/NNNN.sql.
+    static QByteArray SchemaStep(int version);
+    // Every step in order: the whole schema of a new database (test and
+    // benchmark fixtures).
     static QByteArray SchemaSql();
 
     QIcon ImageList; // one 16x16 picture: the snap-in's image

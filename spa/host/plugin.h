@@ -12,8 +12,13 @@
 //      static initializers;
 //   3. calls GetSnapinFactory() and adopts the factory reference it returns
 //      (AddRef'ed, see interfaces.h), then CreateSnapin(console);
-//   4. after connecting to the database, runs GetModuleSchema()'s SQL when
-//      exported (idempotent statements separated by ";");
+//   4. reads the module's schema: GetModuleSchemaName() and
+//      GetModuleSchemaStep(1), (2), ... up to the first null, when exported;
+//      otherwise GetModuleSchema()'s SQL as its only step, named after the
+//      library's file (libname.so: "name"). The administrator's
+//      --upgrade-schema applies the pending steps and records the versions;
+//      at login the console only compares the recorded version with the
+//      module's last step and does not start a module whose schema differs;
 //   5. on exit releases every reference it holds into the module (snap-in,
 //      viewer, navigator, factory), calls SpaModuleShutdown() when exported,
 //      and only then unloads the library.
@@ -23,7 +28,9 @@
 //   SPA_MODULE_EXPORT host::ISnapinFactory *GetSnapinFactory() { ... }
 //   SPA_MODULE_EXPORT void SpaModuleStartup() { ... }
 //   SPA_MODULE_EXPORT void SpaModuleShutdown() { ... }
-//   SPA_MODULE_EXPORT_SCHEMA(text) // optional
+//   SPA_MODULE_EXPORT_SCHEMA(text) // optional, the schema as one step
+//   SPA_MODULE_EXPORT const char *GetModuleSchemaName() { ... } // optional,
+//   SPA_MODULE_EXPORT const char *GetModuleSchemaStep(int version) { ... } // together
 
 #include "spa/host/interfaces.h"
 
@@ -48,6 +55,8 @@ namespace host::plugin {
 inline constexpr char kVersionSymbol[] = "SpaHostInterfaceVersion";
 inline constexpr char kFactorySymbol[] = "GetSnapinFactory";
 inline constexpr char kSchemaSymbol[] = "GetModuleSchema";
+inline constexpr char kSchemaNameSymbol[] = "GetModuleSchemaName";
+inline constexpr char kSchemaStepSymbol[] = "GetModuleSchemaStep";
 inline constexpr char kStartupSymbol[] = "SpaModuleStartup";
 inline constexpr char kShutdownSymbol[] = "SpaModuleShutdown";
 
@@ -56,9 +65,17 @@ using VersionFunction = int (*)();
 // Required: the module's one factory, AddRef'ed for the caller; every call
 // gives the same factory.
 using FactoryFunction = ISnapinFactory *(*)();
-// Optional: SQL the console applies after connecting (idempotent; statements
+// Optional: the module's schema as one step (idempotent statements
 // separated by ";"); null or empty for none.
 using SchemaFunction = const char *(*)();
+// Optional, and used in place of SchemaFunction when both are exported: the
+// schema's component name (its row in the version table, e.g. "spa") and the
+// SQL of the step that takes it from version - 1 to version (1, 2, ...),
+// null past the last step. Every step must be idempotent: DDL commits
+// implicitly, and an upgrade cut off in a step runs it again. The texts must
+// outlive the module's use.
+using SchemaNameFunction = const char *(*)();
+using SchemaStepFunction = const char *(*)(int version);
 // Optional: called once after loading and once before unloading.
 using StartupFunction = void (*)();
 using ShutdownFunction = void (*)();
@@ -70,5 +87,7 @@ using ShutdownFunction = void (*)();
 SPA_MODULE_EXPORT int SpaHostInterfaceVersion();
 SPA_MODULE_EXPORT host::ISnapinFactory *GetSnapinFactory();
 SPA_MODULE_EXPORT const char *GetModuleSchema();
+SPA_MODULE_EXPORT const char *GetModuleSchemaName();
+SPA_MODULE_EXPORT const char *GetModuleSchemaStep(int version);
 SPA_MODULE_EXPORT void SpaModuleStartup();
 SPA_MODULE_EXPORT void SpaModuleShutdown();

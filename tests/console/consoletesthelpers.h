@@ -4,11 +4,16 @@
 // database, and console options for a private data folder.
 
 #include "console/consoleoptions.h"
+#include "console/moduleloader.h"
+#include "console/modules/siblingmodules.h"
+#include "console/schemaversions.h"
 #include "platform/db/connection.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCoreApplication>
 #include <QString>
+
+#include <stdexcept>
 
 namespace consoletest {
 
@@ -17,14 +22,16 @@ namespace consoletest {
 class PasswordAccount
 {
 public:
-    PasswordAccount(spatest::TestDatabase &database, const QString &password, const QString &prefix)
+    // privileges: what the account may do on the test's database.
+    PasswordAccount(spatest::TestDatabase &database, const QString &password, const QString &prefix,
+                    const QString &privileges = QStringLiteral("ALL"))
         : m_database(database)
         , m_user(QStringLiteral("%1_%2").arg(prefix).arg(QCoreApplication::applicationPid()))
     {
         db::Connection &admin = database.connection();
         admin.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(m_user));
         admin.execute(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '%2'").arg(m_user, password));
-        admin.execute(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'localhost'").arg(database.name(), m_user));
+        admin.execute(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'localhost'").arg(privileges, database.name(), m_user));
     }
     ~PasswordAccount()
     {
@@ -47,6 +54,19 @@ private:
     spatest::TestDatabase &m_database;
     QString m_user;
 };
+
+// Upgrades the database to the schema of the console and of the module in
+// this file, as an administrator's --upgrade-schema does.
+inline std::vector<console::AppliedStep> upgradeFor(db::Connection &connection, const QString &modulePath)
+{
+    std::vector<console::SchemaComponent> components{console::SiblingModules::schema()};
+    QString error;
+    if (const std::optional<console::SchemaComponent> module = console::ModuleLoader::readModuleSchema(modulePath, &error))
+        components.push_back(*module);
+    else
+        throw std::runtime_error(error.toStdString());
+    return console::upgradeSchema(connection, components);
+}
 
 // A console on its own private data folder that loads only the given module.
 inline console::ConsoleOptions optionsFor(const QString &dataDir, const QString &module)

@@ -29,7 +29,7 @@ namespace {
 // embedded default has them before its first month.
 void prepare(db::Connection &connection)
 {
-    console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/siblings.sql")));
+    console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/schema/0001.sql")));
     console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/demo.sql")));
     console::runSqlScript(connection, QString::fromUtf8(TSpaDM::SchemaSql()));
 }
@@ -204,7 +204,7 @@ TEST(DemoMonthMoney, NoMonthWithoutTheModulesTables)
 {
     spatest::TestDatabase database;
     db::Connection &connection = database.connection();
-    console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/siblings.sql")));
+    console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/schema/0001.sql")));
     console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/demo.sql")));
     EXPECT_EQ(console::fillDemoMonth(connection, QDate::currentDate()), 0);
 }

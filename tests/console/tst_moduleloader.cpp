@@ -98,7 +98,9 @@ TEST(ModuleLoader, StartsTheGoodModuleAndReleasesEverythingAtUnload)
         EXPECT_EQ(module.snapin->GetImage().size(), QSize(16, 16));
         EXPECT_TRUE(module.viewer);
         EXPECT_TRUE(module.navigator);
-        EXPECT_TRUE(module.schema.contains("fixturetable"));
+        EXPECT_EQ(module.schema.name, "fixture");
+        ASSERT_EQ(module.schema.latest(), 2);
+        EXPECT_TRUE(module.schema.steps.at(1).contains("ADD COLUMN IF NOT EXISTS note"));
         EXPECT_GT(console->refCount(), 1) << "the snap-in keeps the console it was created with";
 
         // The same file a second time is not started again.

@@ -46,6 +46,7 @@ TEST(Relogin, ACancelledLoginIsRepeatedFromTheMenuAndTheModuleThenWorks)
 {
     spatest::TestDatabase database;
     consoletest::PasswordAccount account(database, "tajna", QStringLiteral("spa_relogin"));
+    consoletest::upgradeFor(database.connection(), QStringLiteral(SPA_MODULE_FILE));
     console::ConsoleOptions options;
     options.noModuleDirs = true;
     options.modulePaths = {QStringLiteral(SPA_MODULE_FILE)};
@@ -78,8 +79,6 @@ TEST(Relogin, ACancelledLoginIsRepeatedFromTheMenuAndTheModuleThenWorks)
     EXPECT_FALSE(window.loginAction()->isEnabled());
     EXPECT_TRUE(window.userText().contains(account.user())) << window.userText().toStdString();
     EXPECT_EQ(window.currentModule(), 0);
-    EXPECT_EQ(database.connection().query("SHOW TABLES LIKE 'spadocument'").rows.size(), 1u)
-        << "the module's tables were made at the login";
 
     // The module works on the connection: "Dodaj" opens the list and the
     // editor of a new work order, without an error.

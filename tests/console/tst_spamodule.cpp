@@ -25,7 +25,9 @@ TEST(SpaModule, loadsAnswersItsInterfacesAndUnloads)
         EXPECT_NE(module.snapin->GetDataSet(), nullptr);
         EXPECT_TRUE(module.viewer);
         EXPECT_TRUE(module.navigator);
-        EXPECT_TRUE(module.schema.contains(QStringLiteral("CREATE TABLE IF NOT EXISTS spadocumentitem")));
+        EXPECT_EQ(module.schema.name, QStringLiteral("spa"));
+        ASSERT_GE(module.schema.latest(), 1);
+        EXPECT_TRUE(module.schema.steps.at(0).contains(QStringLiteral("CREATE TABLE IF NOT EXISTS spadocumentitem")));
 
         using Description = const char *(*)();
         auto description = reinterpret_cast<Description>(module.library->resolve("GetPackageDescription"));

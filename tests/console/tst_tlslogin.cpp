@@ -118,6 +118,14 @@ TEST_F(TlsLogin, TheStatusLineSaysWhetherTheConnectionIsEncrypted)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        {
+            // The administrator's upgrade before the workstation logs in.
+            db::Connection admin;
+            db::ConnectionParams params = c.server->socketParams();
+            params.database = c.server->tcpParams().database;
+            admin.open(params);
+            consoletest::upgradeFor(admin, QStringLiteral(SPA_CONSOLE_FIXTURE_DIR "/libgoodmodule.so"));
+        }
         QTemporaryDir dataDir;
         console::ConsoleSession session(
             consoletest::optionsFor(dataDir.filePath("data"), QStringLiteral(SPA_CONSOLE_FIXTURE_DIR "/libgoodmodule.so")),

@@ -60,7 +60,7 @@ QByteArray readSource(const char *relativePath)
 SpaFixture::SpaFixture()
     : m_console(spatest::FakeConsole::create())
 {
-    runSqlScript(connection(), readSource("console/modules/siblings.sql"));
+    runSqlScript(connection(), readSource("console/modules/schema/0001.sql"));
     runSqlScript(connection(), TSpaDM::SchemaSql());
     connection().execute(QStringLiteral("INSERT INTO tax (name, rate) VALUES ('Opšta stopa', 20)"));
     m_defaultTaxId = qint64(connection().lastInsertId());

@@ -1,6 +1,8 @@
--- Tables of the console's sibling modules: partners, taxes, products and their
--- categories, employees and users. Safe to run on an existing database: every
--- statement creates only what is missing.
+-- Step 1 of the console's schema (component "console"): the tables of the
+-- sibling modules, partners, taxes, products and their categories, employees
+-- and users. Every statement creates only what is missing, so the step also
+-- runs on a database made before the schema had versions, and a step cut off
+-- in the middle is completed by running it again.
 --
 -- Texts use the Croatian collation, whose alphabet is that of Serbian Latin
 -- script: names sort C, Č, Ć, D, Dž, Đ, ... and compare case-insensitively,

@@ -1,5 +1,7 @@
--- Tables owned by the spa module. Safe to run on an existing database: every
--- statement creates only what is missing.
+-- Step 1 of the spa module's schema (component "spa"): the module's tables.
+-- Every statement creates only what is missing, so the step also runs on a
+-- database made before the schema had versions, and a step cut off in the
+-- middle is completed by running it again.
 
 -- Work orders. The number is unique: the application checks it before saving,
 -- but two workstations can both pass that check, and the index is what keeps
