@@ -1,6 +1,6 @@
 #include "console/schemaversions.h"
 
-#include "console/modules/sqlscript.h"
+#include "platform/db/sqlscript.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
@@ -164,7 +164,7 @@ std::vector<AppliedStep> upgradeSchema(db::Connection &connection, const std::ve
             const int from = found == versions.end() ? 0 : found->second;
             for (int version = from + 1; version <= component.latest(); ++version) {
                 try {
-                    runSqlScript(connection, component.steps.at(version - 1));
+                    db::runSqlScript(connection, component.steps.at(version - 1));
                 } catch (const db::DatabaseError &error) {
                     throw SchemaError(QCoreApplication::translate("SchemaVersions", "Korak %2 šeme „%1“ nije izvršen, a koraci pre njega jesu; "
                                          "otklonite uzrok i ponovo pokrenite spa-console --upgrade-schema.")

@@ -88,8 +88,27 @@ void SecurityModule::Login()
         }
     }
     m_currentUser.reset();
+    takeRole();
     if (m_onConnected)
         m_onConnected();
+}
+
+void SecurityModule::takeRole()
+{
+    const db::RowSet held = m_connection->query(QStringLiteral(
+        "SELECT ROLE_NAME FROM information_schema.APPLICABLE_ROLES "
+        "WHERE ROLE_NAME IN ('spa_manager', 'spa_front_desk')"));
+    bool manager = false;
+    bool frontDesk = false;
+    for (const db::Record &row : held.rows) {
+        manager = manager || row.text(0) == QLatin1String("spa_manager");
+        frontDesk = frontDesk || row.text(0) == QLatin1String("spa_front_desk");
+    }
+    m_role = manager || !frontDesk ? Role::Manager : Role::FrontDesk;
+    const QString role = manager ? QStringLiteral("spa_manager") : frontDesk ? QStringLiteral("spa_front_desk") : QString();
+    if (!role.isEmpty())
+        m_connection->setRole(role);
+    m_params.role = role;
 }
 
 // One attempt with a password. A failure closes whatever the attempt left

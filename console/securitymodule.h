@@ -51,6 +51,12 @@ public:
     // from the OS account for the OS user). False when not logged in or when
     // the id is unknown.
     bool GetUser(host::TUserDesc &user, bool byId) override;
+    // An account that holds spa_manager is a manager, one that holds only
+    // spa_front_desk the front desk, and one with neither (an administrator's
+    // or one made with plain grants) acts with its own grants and counts as a
+    // manager. The session takes the role it found (SET ROLE), also in the
+    // connections opened beside the interface with connectionParams().
+    Role GetRole() override { return m_role; }
 
 private:
     ~SecurityModule() override;
@@ -58,6 +64,7 @@ private:
     enum class Attempt { Connected, Retry, GiveUp };
     Attempt tryConnect(const QString &password);
     host::TUserDesc currentUser();
+    void takeRole();
 
     db::ConnectionParams m_params;
     bool m_askPassword;
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<db::Connection> m_connection;
     std::function<void()> m_onConnected;
     std::optional<host::TUserDesc> m_currentUser;
+    Role m_role = Role::Manager;
 };
 
 } // namespace console

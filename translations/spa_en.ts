@@ -767,6 +767,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>TR</source>
         <translation>DT</translation>
     </message>
+    <message>
+        <source>Samo menadžer sme da menja procente profita, da ih preračunava i da briše radne naloge.</source>
+        <translation>Only a manager may change profit percentages, recalculate them and delete work orders.</translation>
+    </message>
 </context>
 <context>
     <name>TSpaDetailForm</name>

@@ -1,7 +1,7 @@
 #include "siblingmodules.h"
 
 #include "chooserdialog.h"
-#include "sqlscript.h"
+#include "platform/db/sqlscript.h"
 
 #include "platform/db/connection.h"
 #include "platform/ui/dialogs.h"
@@ -144,7 +144,7 @@ SchemaComponent SiblingModules::schema()
 void SiblingModules::applySchema()
 {
     for (const QString &step : schema().steps)
-        runSqlScript(connectionOf(*m_context), step);
+        db::runSqlScript(connectionOf(*m_context), step);
 }
 
 bool SiblingModules::loadDemoData()
@@ -157,7 +157,7 @@ bool SiblingModules::loadDemoData()
     }
     connection.begin();
     try {
-        runSqlScript(connection, readTextResource(QStringLiteral(":/console/demo.sql")));
+        db::runSqlScript(connection, db::readTextResource(QStringLiteral(":/console/demo.sql")));
         connection.commit();
     } catch (...) {
         connection.rollback();

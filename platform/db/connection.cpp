@@ -5,6 +5,7 @@
 #include <mysqld_error.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -560,6 +561,7 @@ struct Connection::Private
     void ensureReady();
     void markLost();
     [[noreturn]] void raise(unsigned number, const char *sqlState, const char *text);
+    static QByteArray roleStatement(const QString &role);
     [[noreturn]] void raise(MYSQL *m) { raise(mysql_errno(m), mysql_sqlstate(m), mysql_error(m)); }
     // An error that arrives while rows are read is recorded on the connection
     // only, not on the statement.
@@ -602,10 +604,31 @@ void Connection::Private::connectHandle()
                                   + QByteArray::number(params.readTimeoutSeconds - 10);
         mysql_real_query(m, lockWait.constData(), static_cast<unsigned long>(lockWait.size()));
     }
+    if (!params.role.isEmpty()) {
+        const QByteArray setRole = roleStatement(params.role);
+        const QByteArray database = params.database.toUtf8();
+        if (mysql_real_query(m, setRole.constData(), static_cast<unsigned long>(setRole.size())) != 0
+            || (!database.isEmpty() && mysql_select_db(m, database.constData()) != 0)) {
+            const DatabaseError error(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
+                                      QString::fromUtf8(mysql_error(m)));
+            mysql_close(m);
+            throw error;
+        }
+    }
     const char *cipher = mysql_get_ssl_cipher(m);
     tlsCipher = cipher ? QString::fromLatin1(cipher) : QString();
     mysql = m;
     lost = false;
+}
+
+// "SET ROLE `name`" for a name of letters, digits and '_' only; anything
+// else never reaches the server.
+QByteArray Connection::Private::roleStatement(const QString &role)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    if (!plain.match(role).hasMatch())
+        throw DatabaseError(1064, QStringLiteral("42000"), QStringLiteral("Invalid role name"));
+    return "SET ROLE `" + role.toLatin1() + '`';
 }
 
 MYSQL *Connection::Private::connectOnce(bool tls)
@@ -639,7 +662,9 @@ MYSQL *Connection::Private::connectOnce(bool tls)
     const QByteArray socket = params.socket.toUtf8();
     const QByteArray user = params.user.toUtf8();
     QByteArray password = params.password.toUtf8();
-    const QByteArray database = params.database.toUtf8();
+    // With a role to take, the database is chosen once the role is taken:
+    // the account may reach it only through the role.
+    const QByteArray database = params.role.isEmpty() ? params.database.toUtf8() : QByteArray();
     // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so writing a
     // row back with unchanged values still counts as found.
     MYSQL *ok = mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(),
@@ -897,6 +922,15 @@ bool Connection::isConnected() const
 const ConnectionParams &Connection::params() const
 {
     return d->params;
+}
+
+void Connection::setRole(const QString &role)
+{
+    if (!role.isEmpty())
+        execute(QString::fromLatin1(Private::roleStatement(role)));
+    else
+        execute(QStringLiteral("SET ROLE NONE"));
+    d->params.role = role;
 }
 
 void Connection::reconnect()

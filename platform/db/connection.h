@@ -34,6 +34,11 @@ struct ConnectionParams
     // explicit choice for a trusted network). A server that offers TLS is
     // still used encrypted, with its certificate checked.
     bool allowUnencrypted = false;
+    // A role of the account that the session takes at every connect
+    // (SET ROLE), so that connections opened with these parameters for work
+    // beside the interface act with the same rights. Empty: the account's
+    // default role. Only letters, digits and '_'.
+    QString role;
 };
 
 // True when the parameters lead over the network, where the connection must
@@ -89,6 +94,9 @@ public:
     void close();
     bool isConnected() const;                  // open and not known to be lost
     const ConnectionParams &params() const;
+    // Takes the role now (SET ROLE) and at every reconnect; empty: none.
+    // Throws a DatabaseError when the account does not hold it.
+    void setRole(const QString &role);
     // Re-establishes a connection with the same parameters.
     void reconnect();
 

@@ -353,6 +353,17 @@ void TSpaDM::SpaDocumentItemZQNewRecord(db::Dataset &dataSet)
     m_fieldCalcLock = false;
 }
 
+bool TSpaDM::UserIsManager() const
+{
+    auto security = host::getModule<host::ISecurityModule>(GlobalConsole.get());
+    return !security || security->GetRole() == host::ISecurityModule::Role::Manager;
+}
+
+QString TSpaDM::ManagerOnlyText()
+{
+    return tr("Samo menadžer sme da menja procente profita, da ih preračunava i da briše radne naloge.");
+}
+
 // Names a user through the security module. With CurrentUser the logged-in
 // user is asked for, otherwise the user with the given id. Found: the id and
 // "first last"; not found: -1 and an empty name; no security module: both
@@ -521,6 +532,33 @@ const QString ItemsWithRules =
                    "LEFT JOIN spa_profitrounding AS m ON m.percent = ")
     + Resolved;
 
+// The same rules, read into tables of the session first: the update then
+// joins no derived table. (A prepared update that reads derived tables runs
+// the items' trigger with the account's own rights instead of its
+// definer's, and the trigger's role check would be refused.)
+const QString RuleTables[] = {
+    QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS spa_productrule (employeeid BIGINT NOT NULL, "
+                   "productid BIGINT NOT NULL, percent DOUBLE, PRIMARY KEY (employeeid, productid)) ENGINE=MEMORY"),
+    QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS spa_categoryrule (employeeid BIGINT NOT NULL, "
+                   "productid BIGINT NOT NULL, percent DOUBLE, PRIMARY KEY (employeeid, productid)) ENGINE=MEMORY"),
+};
+const QString FillRuleTables[] = {
+    QStringLiteral("DELETE FROM spa_productrule"),
+    QStringLiteral("DELETE FROM spa_categoryrule"),
+    QStringLiteral("INSERT INTO spa_productrule (employeeid, productid, percent) SELECT employeeid, productid, "
+                   "MAX(profitpercent) FROM spaemployeeproduct GROUP BY employeeid, productid"),
+    QStringLiteral("INSERT INTO spa_categoryrule (employeeid, productid, percent) SELECT sec.employeeid, "
+                   "pcp.productid, MAX(sec.profitpercent) FROM spaemployeecategorypr AS sec INNER JOIN "
+                   "productcategorypr AS pcp ON pcp.categoryprid = sec.categoryprid "
+                   "GROUP BY sec.employeeid, pcp.productid"),
+};
+const QString ItemsWithRuleTables =
+    QStringLiteral("spadocumentitem AS sdi INNER JOIN spadocument AS sd ON sd.spadocumentid = sdi.spadocumentid "
+                   "LEFT JOIN spa_productrule AS pr ON pr.employeeid = sdi.employeeid AND pr.productid = sdi.productid "
+                   "LEFT JOIN spa_categoryrule AS cr ON cr.employeeid = sdi.employeeid AND cr.productid = sdi.productid "
+                   "LEFT JOIN spa_profitrounding AS m ON m.percent = ")
+    + Resolved;
+
 QString inRange(qint64 employeeId)
 {
     return QStringLiteral(" WHERE sd.documentdatetime >= :startdate AND sd.documentdatetime <= :enddate")
@@ -631,12 +669,16 @@ qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, q
 {
     db::Connection *connection = on ? on : ZConnection();
     connection->execute(RoundingTable);
-    const QString sql = QStringLiteral("UPDATE ") + ItemsWithRules + QStringLiteral(" SET sdi.profitpercent = ")
+    for (const QString &table : RuleTables)
+        connection->execute(table);
+    const QString sql = QStringLiteral("UPDATE ") + ItemsWithRuleTables + QStringLiteral(" SET sdi.profitpercent = ")
         + Written + inRange(employeeId) + QStringLiteral(" AND ") + Changes;
     qint64 changed = 0;
     connection->begin();
     try {
         FillProfitRounding(connection, true);
+        for (const QString &step : FillRuleTables)
+            connection->execute(step);
         changed = qint64(connection->execute(sql, rangeParams(start, end, employeeId)));
         connection->commit();
     } catch (...) {

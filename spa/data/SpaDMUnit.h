@@ -67,6 +67,12 @@ public:
     void LockNumbering(const QDateTime &dateTime);
     // Names a user through the security module (see the .cpp for the rule).
     void GetPublisher(int &userId, QString &userName, bool CurrentUser);
+    // True unless the security module says the user is the front desk: the
+    // profit rules, the recalculation and deleting work orders are then
+    // disabled (and the server refuses them anyway).
+    bool UserIsManager() const;
+    // Why such a command is disabled, for its tool tip.
+    static QString ManagerOnlyText();
     // Makes the handler the change handler of every listed field; a null
     // handler detaches.
     void FieldCalcAssign(const db::Field::ChangeHandler &handler, const std::vector<db::Field *> &fields);

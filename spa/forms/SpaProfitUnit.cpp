@@ -129,6 +129,15 @@ void TSpaProfitForm::CreateActions()
     AddProd = add("AddProd", tr("D&odaj"), &TSpaProfitForm::AddProdExecute);
     EditProd = add("EditProd", tr("U&redi"), &TSpaProfitForm::EditProdExecute);
     DeleteProd = add("DeleteProd", tr("Iz&briši"), &TSpaProfitForm::DeleteProdExecute);
+    // The rules are the manager's: the front desk reads them only.
+    for (ui::Action *change : {AddCatPr, EditCatPr, DeleteCatPr, AddProd, EditProd, DeleteProd})
+        change->setOnUpdate([](ui::Action &action) {
+            const bool manager = SpaDM->UserIsManager();
+            action.setEnabled(manager);
+            action.setToolTip(manager ? QString() : TSpaDM::ManagerOnlyText());
+        });
+    for (ui::Action *change : {AddCatPr, EditCatPr, DeleteCatPr, AddProd, EditProd, DeleteProd})
+        change->runUpdate();
     PrintCatPr = add("PrintCatPr", tr("Š&tampaj"), &TSpaProfitForm::PrintCatPrExecute);
     PrintProd = add("PrintProd", tr("Šta&mpaj"), &TSpaProfitForm::PrintProdExecute);
 }
@@ -208,6 +217,10 @@ QWidget *TSpaProfitForm::CreateTopPanel()
     RecalculateButton = ui::plainButton(tr("&Preračunaj"), QStringLiteral("RecalculateButton"), RecalculateGB);
     RecalculateButton->setGeometry(RecalculateGB->width() - 8 - 85, 30, 85, ButtonHeight);
     connect(RecalculateButton, &QPushButton::clicked, this, ui::guard([this] { RecalculateButtonClick(); }));
+    if (!SpaDM->UserIsManager()) {
+        RecalculateButton->setEnabled(false);
+        RecalculateButton->setToolTip(TSpaDM::ManagerOnlyText());
+    }
     return TopPanel;
 }
 

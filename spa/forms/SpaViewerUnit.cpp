@@ -128,6 +128,12 @@ void TSpaViewerForm::CreateActions()
                      &TSpaViewerForm::CustomEditExecute);
     CustomDelete = add("CustomDelete", tr("Izbriši"), {QKeySequence(Qt::CTRL | Qt::Key_Delete)},
                        ImageDelete, &TSpaViewerForm::CustomDeleteExecute);
+    CustomDelete->setOnUpdate([](ui::Action &action) {
+        const bool manager = SpaDM->UserIsManager();
+        action.setEnabled(manager);
+        action.setToolTip(manager ? QString() : TSpaDM::ManagerOnlyText());
+    });
+    CustomDelete->runUpdate();
     SpaPartner = add("SpaPartner", tr("Partneri"), {QKeySequence(Qt::CTRL | Qt::Key_P)}, ImagePartners,
                      &TSpaViewerForm::SpaPartnerExecute);
     SpaProfit = add("SpaProfit", tr("Profit"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, ImageProfit,
@@ -211,7 +217,7 @@ void TSpaViewerForm::CustomEditExecute()
 
 void TSpaViewerForm::CustomDeleteExecute()
 {
-    if (!ListOpen() || ListEmpty())
+    if (!ListOpen() || ListEmpty() || !SpaDM->UserIsManager())
         return;
     // The data module's before-delete step runs as part of the delete; the
     // work order's items go with it in the database.

@@ -357,6 +357,13 @@ struct ISecurityModule : IInterface
     // The user with user.UserID (byId) or the logged-in user (!byId): true
     // and the record filled, or false when there is no such user.
     virtual bool GetUser(TUserDesc &user, bool byId) = 0;
+
+    // What the logged-in user may do, from the roles the database gives the
+    // account: the front desk keeps work orders, the manager also keeps the
+    // profit rules, recalculates stored percentages and deletes work orders.
+    // The server refuses what the role may not do; modules disable it.
+    enum class Role { FrontDesk, Manager };
+    virtual Role GetRole() = 0;
 };
 
 } // namespace host

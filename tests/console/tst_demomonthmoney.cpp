@@ -5,7 +5,7 @@
 // and no month where work orders or profit rules already are.
 
 #include "console/demomonth.h"
-#include "console/modules/sqlscript.h"
+#include "platform/db/sqlscript.h"
 
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
@@ -29,9 +29,9 @@ namespace {
 // embedded default has them before its first month.
 void prepare(db::Connection &connection)
 {
-    console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/schema/0001.sql")));
-    console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/demo.sql")));
-    console::runSqlScript(connection, QString::fromUtf8(TSpaDM::SchemaSql()));
+    db::runSqlScript(connection, db::readTextResource(QStringLiteral(":/console/schema/0001.sql")));
+    db::runSqlScript(connection, db::readTextResource(QStringLiteral(":/console/demo.sql")));
+    db::runSqlScript(connection, QString::fromUtf8(TSpaDM::SchemaSql()));
 }
 
 qint64 count(db::Connection &connection, const QString &table)
@@ -204,8 +204,8 @@ TEST(DemoMonthMoney, NoMonthWithoutTheModulesTables)
 {
     spatest::TestDatabase database;
     db::Connection &connection = database.connection();
-    console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/schema/0001.sql")));
-    console::runSqlScript(connection, console::readTextResource(QStringLiteral(":/console/demo.sql")));
+    db::runSqlScript(connection, db::readTextResource(QStringLiteral(":/console/schema/0001.sql")));
+    db::runSqlScript(connection, db::readTextResource(QStringLiteral(":/console/demo.sql")));
     EXPECT_EQ(console::fillDemoMonth(connection, QDate::currentDate()), 0);
 }
 

@@ -9,7 +9,7 @@
 #include "console/mainwindow.h"
 #include "console/moduleloader.h"
 #include "console/modules/siblingmodules.h"
-#include "console/modules/sqlscript.h"
+#include "platform/db/sqlscript.h"
 #include "console/schemaupgradecommand.h"
 #include "console/schemaversions.h"
 #include "console/securitymodule.h"
@@ -62,8 +62,8 @@ std::vector<console::SchemaComponent> componentsWith(const QStringList &modules)
 // orders with items.
 void makeVersionOneWithData(db::Connection &connection)
 {
-    console::runSqlScript(connection, console::SiblingModules::schema().steps.at(0));
-    console::runSqlScript(connection, schemaOf(SpaModule).steps.at(0));
+    db::runSqlScript(connection, console::SiblingModules::schema().steps.at(0));
+    db::runSqlScript(connection, schemaOf(SpaModule).steps.at(0));
     for (const char *sql : {
              "INSERT INTO tax (name, rate) VALUES ('Opšta', 20), ('Posebna', 10)",
              "INSERT INTO partner (name, city) VALUES ('Ana Anić', 'Novi Sad'), ('Đorđe Čolić', 'Niš'), "
@@ -157,7 +157,7 @@ TEST(SchemaUpgrade, TakesAVersionOneDatabaseToTheCurrentSchemaKeepingEveryRow)
     // but before it was recorded) is harmless.
     for (const console::SchemaComponent &component : components) {
         for (const QString &step : component.steps)
-            ASSERT_NO_THROW(console::runSqlScript(connection, step)) << component.name.toStdString();
+            ASSERT_NO_THROW(db::runSqlScript(connection, step)) << component.name.toStdString();
     }
     EXPECT_EQ(snapshot(connection), after);
 }
@@ -334,12 +334,13 @@ TEST_P(LoginWithOtherSchema, SaysSoAndStartsNoModule)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoginWithOtherSchema,
     testing::Values(
-        MismatchCase{"OlderModule", 1, 1, {"„fixture“ u bazi podataka je verzije 1", "traži verziju 2",
+        // The console's schema is at version 2 (its steps), the fixture's at 2.
+        MismatchCase{"OlderModule", 2, 1, {"„fixture“ u bazi podataka je verzije 1", "traži verziju 2",
                                            "spa-console --upgrade-schema"}},
-        MismatchCase{"NoModuleRow", 1, -1, {"nema zapisanu verziju šeme „fixture“", "spa-console --upgrade-schema"}},
-        MismatchCase{"NewerModule", 1, 3, {"„fixture“ u bazi podataka je verzije 3", "zna samo do verzije 2",
+        MismatchCase{"NoModuleRow", 2, -1, {"nema zapisanu verziju šeme „fixture“", "spa-console --upgrade-schema"}},
+        MismatchCase{"NewerModule", 2, 3, {"„fixture“ u bazi podataka je verzije 3", "zna samo do verzije 2",
                                            "koristite noviji program"}},
-        MismatchCase{"NewerConsole", 2, 2, {"„console“ u bazi podataka je verzije 2", "koristite noviji program"}},
+        MismatchCase{"NewerConsole", 3, 2, {"„console“ u bazi podataka je verzije 3", "koristite noviji program"}},
         MismatchCase{"MadeBeforeVersions", -1, -1, {"nema zapisanu verziju šeme „console“",
                                                     "spa-console --upgrade-schema"}}),
     [](const testing::TestParamInfo<MismatchCase> &info) { return std::string(info.param.name); });
@@ -362,6 +363,21 @@ TEST(SchemaUpgrade, TheCommandUpgradesAndAWorkstationAccountWithRowRightsOnlyWor
     spatest::TestDatabase database;
     makeVersionOneWithData(database.connection());
     consoletest::PasswordAccount administrator(database, "glavna", QStringLiteral("spa_admin"));
+    // What the guide gives an administrator: the database with the right to
+    // grant, making roles, and reading who holds them (the steps' check of
+    // stored percentages runs with the administrator's rights).
+    const QString admin = QStringLiteral("'%1'@'localhost'").arg(administrator.user());
+    database.connection().execute(
+        QStringLiteral("GRANT ALL ON `%1`.* TO %2 WITH GRANT OPTION").arg(database.name(), admin));
+    database.connection().execute(QStringLiteral("GRANT CREATE USER ON *.* TO %1").arg(admin));
+    database.connection().execute(QStringLiteral("GRANT SELECT ON mysql.roles_mapping TO %1").arg(admin));
+    // The roles are the server's: made for another database already, they
+    // are given to the administrator to hand on.
+    database.connection().execute(QStringLiteral("CREATE ROLE IF NOT EXISTS spa_front_desk"));
+    database.connection().execute(QStringLiteral("CREATE ROLE IF NOT EXISTS spa_manager"));
+    for (const char *role : {"spa_front_desk", "spa_manager"})
+        database.connection().execute(
+            QStringLiteral("GRANT %1 TO %2 WITH ADMIN OPTION").arg(QLatin1String(role), admin));
     console::ConsoleOptions options = consoletest::optionsFor({}, SpaModule);
     {
         ScriptedDialogs dialogs;
@@ -372,7 +388,7 @@ TEST(SchemaUpgrade, TheCommandUpgradesAndAWorkstationAccountWithRowRightsOnlyWor
         EXPECT_TRUE(run.error.isEmpty());
         ASSERT_FALSE(run.lines.isEmpty());
         EXPECT_EQ(run.lines.front(), "Šema „console“: izvršen korak 1.");
-        EXPECT_TRUE(run.lines.contains("Šema „spa“: izvršen korak 1.")) << run.lines.join('\n').toStdString();
+        EXPECT_TRUE(run.lines.contains("Šema „spa“: izvršen korak 2.")) << run.lines.join('\n').toStdString();
 
         typePassword(dialogs, "glavna");
         const console::SchemaUpgradeRun again = console::runSchemaUpgrade(options, configFor(administrator));

@@ -119,4 +119,51 @@ TEST(SecurityModule, SocketLoginFindsOrCreatesTheLoggedInUser)
     EXPECT_EQ(security->GetConnection()->query("SELECT COUNT(*) FROM users").rows.at(0).int64(0), 1);
 }
 
+// The role comes from the database: an account holding spa_front_desk is the
+// front desk, spa_manager a manager, and one with plain grants counts as a
+// manager; the session takes the role, and so do the connections opened with
+// its parameters beside the interface.
+TEST(SecurityModule, TheRoleComesFromTheAccountsDatabaseRole)
+{
+    spatest::TestDatabase database;
+    // The administrator's upgrade makes the roles and grants them the tables.
+    consoletest::upgradeFor(database.connection(), QStringLiteral(SPA_MODULE_FILE));
+    struct Case
+    {
+        const char *role; // nullptr: plain grants on the database
+        host::ISecurityModule::Role expected;
+        const char *sessionRole;
+    };
+    const Case cases[] = {
+        {"spa_front_desk", host::ISecurityModule::Role::FrontDesk, "spa_front_desk"},
+        {"spa_manager", host::ISecurityModule::Role::Manager, "spa_manager"},
+        {nullptr, host::ISecurityModule::Role::Manager, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.role ? c.role : "plain grants");
+        consoletest::PasswordAccount account(database, "uloga", QStringLiteral("spa_role"),
+                                             c.role ? QStringLiteral("USAGE") : QStringLiteral("ALL"));
+        if (c.role) {
+            const QString user = QStringLiteral("'%1'@'localhost'").arg(account.user());
+            database.connection().execute(QStringLiteral("GRANT %1 TO %2").arg(QLatin1String(c.role), user));
+            database.connection().execute(QStringLiteral("SET DEFAULT ROLE %1 FOR %2").arg(QLatin1String(c.role), user));
+        }
+        auto security = host::makeRef<console::SecurityModule>(account.params(), true, nullptr);
+        ScriptedDialogs dialogs;
+        dialogs.expectModal("Prijava", typePassword("uloga"));
+        security->Login();
+        dialogs.verifyAllShown();
+        ASSERT_TRUE(security->isLoggedIn());
+        EXPECT_EQ(security->GetRole(), c.expected);
+        db::Connection &connection = *security->GetConnection();
+        EXPECT_EQ(connection.query("SELECT IFNULL(CURRENT_ROLE(), '')").rows.at(0).text(0), c.sessionRole);
+        // A connection beside the interface acts with the same role.
+        db::Connection beside;
+        beside.open(connection.params());
+        EXPECT_EQ(beside.query("SELECT IFNULL(CURRENT_ROLE(), '')").rows.at(0).text(0), c.sessionRole);
+        EXPECT_EQ(beside.query("SELECT COUNT(*) FROM spadocument").rows.size(), 1u)
+            << "the role reaches the work orders";
+    }
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 // the users table and the SQL script splitter.
 
 #include "console/modules/siblingmodules.h"
-#include "console/modules/sqlscript.h"
+#include "platform/db/sqlscript.h"
 
 #include "platform/db/connection.h"
 #include "tests/support/testdatabase.h"
@@ -247,10 +247,12 @@ TEST(SqlScript, SplitsAtStatementEnds)
         {"SELECT 1 /* c; */ + 2;", {"SELECT 1   + 2"}},
         {"SELECT 3--1;", {"SELECT 3--1"}},
         {" ; ;\n", {}},
+        {"SELECT 1;\nDELIMITER //\nCREATE TRIGGER t BEGIN SET @a = 1; SET @b = '//'; END//\nDELIMITER ;\nSELECT 2;",
+         {"SELECT 1", "CREATE TRIGGER t BEGIN SET @a = 1; SET @b = '//'; END", "SELECT 2"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script.toStdString());
-        EXPECT_EQ(console::splitSqlScript(c.script), c.expected);
+        EXPECT_EQ(db::splitSqlScript(c.script), c.expected);
     }
 }
 

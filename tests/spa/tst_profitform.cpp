@@ -204,7 +204,9 @@ TEST_F(ProfitFormTest, ruleCommandsDoNothingWithoutEmployeeOrRows)
     for (ui::Action *action : {form->AddCatPr, form->EditCatPr, form->DeleteCatPr, form->AddProd, form->EditProd,
                                form->DeleteProd})
         action->execute();
-    EXPECT_TRUE(fx.console().moduleRequests.empty());
+    // Only the security module is asked (which commands the role may use).
+    EXPECT_EQ(int(fx.console().moduleRequests.size()),
+              fx.console().moduleRequestCount(host::ISecurityModule::IID));
 
     const qint64 ivan = fx.addEmployee(QStringLiteral("Ivan"), QStringLiteral("Ivić"));
     fx.console().employee->willSelect({int(ivan), QStringLiteral("Ivan"), QStringLiteral("Ivić")});

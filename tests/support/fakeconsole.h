@@ -153,6 +153,8 @@ public:
     db::Connection *GetConnection() override;
     void Login() override;
     bool GetUser(host::TUserDesc &user, bool byId) override;
+    Role role = Role::Manager; // what GetRole gives
+    Role GetRole() override { return role; }
 };
 
 class FakeConsole final : public host::HostObject<host::IConsole>

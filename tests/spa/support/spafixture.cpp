@@ -1,6 +1,7 @@
 #include "spafixture.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/sqlscript.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/host/customdm.h"
@@ -13,36 +14,7 @@ namespace spatest {
 
 void runSqlScript(db::Connection &connection, const QByteArray &script)
 {
-    QByteArray statement;
-    char quote = 0;
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        const char c = script[i];
-        if (quote) {
-            statement += c;
-            if (c == '\\' && i + 1 < script.size()) {
-                statement += script[++i];
-            } else if (c == quote) {
-                quote = 0;
-            }
-            continue;
-        }
-        if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
-            while (i < script.size() && script[i] != '\n')
-                ++i;
-            continue;
-        }
-        if (c == '\'' || c == '"' || c == '`')
-            quote = c;
-        if (c == ';') {
-            if (!statement.trimmed().isEmpty())
-                connection.execute(QString::fromUtf8(statement));
-            statement.clear();
-            continue;
-        }
-        statement += c;
-    }
-    if (!statement.trimmed().isEmpty())
-        connection.execute(QString::fromUtf8(statement));
+    db::runSqlScript(connection, QString::fromUtf8(script));
 }
 
 namespace {
@@ -60,7 +32,14 @@ QByteArray readSource(const char *relativePath)
 SpaFixture::SpaFixture()
     : m_console(spatest::FakeConsole::create())
 {
-    runSqlScript(connection(), readSource("console/modules/schema/0001.sql"));
+    // Every step of the console's schema and of the module's, as an
+    // administrator's upgrade applies them.
+    for (int step = 1;; ++step) {
+        const QByteArray path = QStringLiteral("console/modules/schema/%1.sql").arg(step, 4, 10, QLatin1Char('0')).toLatin1();
+        if (!QFile::exists(QStringLiteral(SPA_SOURCE_DIR "/") + QString::fromLatin1(path)))
+            break;
+        runSqlScript(connection(), readSource(path.constData()));
+    }
     runSqlScript(connection(), TSpaDM::SchemaSql());
     connection().execute(QStringLiteral("INSERT INTO tax (name, rate) VALUES ('Opšta stopa', 20)"));
     m_defaultTaxId = qint64(connection().lastInsertId());

@@ -4,15 +4,14 @@
 #include <QStringList>
 
 namespace db {
-class Connection;
-}
 
-namespace console {
+class Connection;
 
 // The statements of a SQL script, split at semicolons that end a statement.
 // Semicolons inside quoted strings, backquoted names and comments ("-- ...",
 // "# ...", "/* ... */") do not split; comments are dropped, and empty
-// statements are left out.
+// statements are left out. A line "DELIMITER xx" (as the mariadb client
+// reads it) makes "xx" end statements instead, until the next such line.
 QStringList splitSqlScript(const QString &script);
 
 // Runs every statement of a script, one after the other; the first failing
@@ -22,4 +21,4 @@ void runSqlScript(db::Connection &connection, const QString &script);
 // The UTF-8 text of a resource or file; empty when it cannot be read.
 QString readTextResource(const QString &path);
 
-} // namespace console
+} // namespace db

@@ -1,10 +1,10 @@
 #include "sqlscript.h"
 
-#include "platform/db/connection.h"
+#include "connection.h"
 
 #include <QFile>
 
-namespace console {
+namespace db {
 
 namespace {
 
@@ -49,9 +49,24 @@ QStringList splitSqlScript(const QString &script)
 {
     QStringList statements;
     QString current;
+    // A line "DELIMITER //" makes "//" end statements from there on, so that
+    // a trigger's body may hold semicolons; "DELIMITER ;" goes back.
+    QString delimiter = QStringLiteral(";");
     const qsizetype n = script.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = script[i];
+        if ((i == 0 || script[i - 1] == u'\n') && current.trimmed().isEmpty()
+            && script.mid(i, 10).compare(QLatin1String("DELIMITER "), Qt::CaseInsensitive) == 0) {
+            qsizetype end = script.indexOf(u'\n', i);
+            if (end < 0)
+                end = n;
+            const QString chosen = script.mid(i + 10, end - i - 10).trimmed();
+            if (!chosen.isEmpty())
+                delimiter = chosen;
+            current.clear();
+            i = end;
+            continue;
+        }
         if (c == u'\'' || c == u'"' || c == u'`') {
             const qsizetype end = quotedEnd(script, i);
             current += script.mid(i, end - i + 1);
@@ -64,9 +79,10 @@ QStringList splitSqlScript(const QString &script)
             const qsizetype end = script.indexOf(QStringLiteral("*/"), i + 2);
             i = end < 0 ? n : end + 1;
             current += u' ';
-        } else if (c == u';') {
+        } else if (script.mid(i, delimiter.size()) == delimiter) {
             appendStatement(statements, current);
             current.clear();
+            i += delimiter.size() - 1;
         } else {
             current += c;
         }
@@ -89,4 +105,4 @@ QString readTextResource(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-} // namespace console
+} // namespace db
