@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include "platform/db/sqlscript.h"
+
 #include "platform/db/types.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/host/customdm.h"
@@ -105,22 +107,11 @@ QString tuples(int rows, const QStringList &names)
     return out.join(QLatin1Char(','));
 }
 
-// Statement by statement: the script's comments hold no semicolons.
 void createModuleTables(db::Connection &conn)
 {
     conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
                                 "name VARCHAR(100)) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
-    const QString script = QString::fromUtf8(TSpaDM::SchemaSql());
-    for (const QString &statement : script.split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString &line : statement.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        }
-        const QString sql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!sql.isEmpty())
-            conn.execute(sql);
-    }
+    db::runSqlScript(conn, QString::fromUtf8(TSpaDM::SchemaSql()));
 }
 
 void insertRows(db::Connection &conn, const QString &head, const QStringList &cols, int count, int batchRows,

@@ -533,9 +533,9 @@ const QString ItemsWithRules =
     + Resolved;
 
 // The same rules, read into tables of the session first: the update then
-// joins no derived table. (A prepared update that reads derived tables runs
-// the items' trigger with the account's own rights instead of its
-// definer's, and the trigger's role check would be refused.)
+// joins no derived table. (The server runs the items' trigger of a prepared
+// update that reads derived tables or subqueries with the account's own
+// rights instead of the trigger's, and its role check would be refused.)
 const QString RuleTables[] = {
     QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS spa_productrule (employeeid BIGINT NOT NULL, "
                    "productid BIGINT NOT NULL, percent DOUBLE, PRIMARY KEY (employeeid, productid)) ENGINE=MEMORY"),

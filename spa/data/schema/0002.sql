@@ -21,21 +21,21 @@ GRANT CREATE TEMPORARY TABLES ON * TO spa_manager;
 -- checks it here: a stored percentage changes without its item's employee
 -- or product changing only for a manager. An account that holds neither
 -- role (an administrator's, or one made with plain grants) is left to its
--- grants. Who holds which role is read with the administrator's rights (the
--- function's), as the account itself may not read the server's tables.
+-- grants. Who holds which role is read with the trigger's (the
+-- administrator's) rights; the cheap comparisons come first, so that only a
+-- changed percentage costs a look-up, and a manager's costs one (about 30 us
+-- an item of a recalculation).
 DROP TRIGGER IF EXISTS spadocumentitem_profit_guard;
+DROP FUNCTION IF EXISTS spa_front_desk_only;
 DELIMITER //
-CREATE OR REPLACE FUNCTION spa_front_desk_only() RETURNS BOOLEAN
-    READS SQL DATA SQL SECURITY DEFINER
-    RETURN EXISTS (SELECT 1 FROM mysql.roles_mapping
-                   WHERE User = SUBSTRING_INDEX(USER(), '@', 1) AND Role = 'spa_front_desk')
-       AND NOT EXISTS (SELECT 1 FROM mysql.roles_mapping
-                       WHERE User = SUBSTRING_INDEX(USER(), '@', 1) AND Role = 'spa_manager')//
 CREATE TRIGGER spadocumentitem_profit_guard BEFORE UPDATE ON spadocumentitem FOR EACH ROW
 BEGIN
     IF NOT (NEW.profitpercent <=> OLD.profitpercent)
         AND NEW.employeeid <=> OLD.employeeid AND NEW.productid <=> OLD.productid
-        AND spa_front_desk_only() THEN
+        AND NOT EXISTS (SELECT 1 FROM mysql.roles_mapping
+                        WHERE User = SUBSTRING_INDEX(USER(), '@', 1) AND Role = 'spa_manager')
+        AND EXISTS (SELECT 1 FROM mysql.roles_mapping
+                    WHERE User = SUBSTRING_INDEX(USER(), '@', 1) AND Role = 'spa_front_desk') THEN
         SIGNAL SQLSTATE '42000'
             SET MESSAGE_TEXT = 'Only a manager may change stored profit percentages', MYSQL_ERRNO = 1142;
     END IF;
