@@ -137,10 +137,11 @@ bool TSpaStatementForm::LoadFor(qint64 partnerId, const QString &partnerName)
         when.setDateTime(at);
         document.setString(doc);
         description.setString(text);
-        if (moves) {
+        // A work order owes, a payment pays: the other column stays empty.
+        if (moves && paid == 0)
             debit.setDouble(owed);
+        else if (moves)
             credit.setDouble(paid);
-        }
         balanceField.setDouble(balance);
         lines.post();
     };
