@@ -694,6 +694,52 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     </message>
 </context>
 <context>
+    <name>TSpaCommissionForm</name>
+    <message>
+        <source>Ukupno: stavki %1, vrednost %2, zarada %3</source>
+        <translation>Total: %1 items, value %2, commission %3</translation>
+    </message>
+    <message>
+        <source>Zarada zaposlenih</source>
+        <translation>Employee commission</translation>
+    </message>
+    <message>
+        <source>Zaposleni</source>
+        <translation>Employee</translation>
+    </message>
+    <message>
+        <source>Izaberi zaposlenog</source>
+        <translation>Choose employee</translation>
+    </message>
+    <message>
+        <source>Svi zaposleni</source>
+        <translation>All employees</translation>
+    </message>
+    <message>
+        <source>Zarada po zaposlenima</source>
+        <translation>Commission per employee</translation>
+    </message>
+    <message>
+        <source>(bez zaposlenog)</source>
+        <translation>(no employee)</translation>
+    </message>
+    <message>
+        <source>(zaposleni %1)</source>
+        <translation>(employee %1)</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaCommissionItemsForm</name>
+    <message>
+        <source>Zarada: %1</source>
+        <translation>Commission: %1</translation>
+    </message>
+    <message>
+        <source>Stavke zaposlenog</source>
+        <translation>Employee&apos;s items</translation>
+    </message>
+</context>
+<context>
     <name>TSpaDM</name>
     <message>
         <source>Datum i vreme</source>
@@ -770,6 +816,34 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Samo menadžer sme da menja procente profita, da ih preračunava i da briše radne naloge.</source>
         <translation>Only a manager may change profit percentages, recalculate them and delete work orders.</translation>
+    </message>
+    <message>
+        <source>Stavki</source>
+        <translation>Items</translation>
+    </message>
+    <message>
+        <source>Zarada</source>
+        <translation>Commission</translation>
+    </message>
+    <message>
+        <source>Klijent</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <source>Rb.</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Opis</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Duguje</source>
+        <translation>Debit</translation>
+    </message>
+    <message>
+        <source>Potražuje</source>
+        <translation>Credit</translation>
     </message>
 </context>
 <context>
@@ -880,6 +954,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>Radni nalozi partnera</source>
         <translation>Partner&apos;s work orders</translation>
     </message>
+    <message>
+        <source>&amp;Kartica</source>
+        <translation>S&amp;tatement</translation>
+    </message>
 </context>
 <context>
     <name>TSpaPartnerForm</name>
@@ -906,6 +984,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Salda partnera</source>
         <translation>Partner balances</translation>
+    </message>
+    <message>
+        <source>&amp;Kartica</source>
+        <translation>S&amp;tatement</translation>
     </message>
 </context>
 <context>
@@ -1011,6 +1093,45 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     </message>
 </context>
 <context>
+    <name>TSpaReportFrame</name>
+    <message>
+        <source>&amp;Prikaži</source>
+        <translation>&amp;Show</translation>
+    </message>
+    <message>
+        <source>Od datuma</source>
+        <translation>From date</translation>
+    </message>
+    <message>
+        <source>Izaberi datum od</source>
+        <translation>Choose start date</translation>
+    </message>
+    <message>
+        <source>Do datuma</source>
+        <translation>To date</translation>
+    </message>
+    <message>
+        <source>Izaberi datum do</source>
+        <translation>Choose end date</translation>
+    </message>
+    <message>
+        <source>Š&amp;tampaj</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>&amp;Zatvori</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Datum nije ispravan: upišite ga kao gggg-mm-dd ili ga izaberite sa &quot;...&quot;.</source>
+        <translation>The date is not valid: type it as yyyy-mm-dd or choose it with &quot;...&quot;.</translation>
+    </message>
+    <message>
+        <source>Datum do je pre datuma od.</source>
+        <translation>The end date is before the start date.</translation>
+    </message>
+</context>
+<context>
     <name>TSpaSelectProductForm</name>
     <message>
         <source>Izaberite proizvod</source>
@@ -1023,6 +1144,45 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Proizvodi</source>
         <translation>Products</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaStatementForm</name>
+    <message>
+        <source>Kartica partnera</source>
+        <translation>Partner statement</translation>
+    </message>
+    <message>
+        <source>Partner</source>
+        <translation>Partner</translation>
+    </message>
+    <message>
+        <source>Izaberi partnera</source>
+        <translation>Choose partner</translation>
+    </message>
+    <message>
+        <source>Promene na kartici partnera</source>
+        <translation>Partner statement lines</translation>
+    </message>
+    <message>
+        <source>Početno stanje</source>
+        <translation>Opening balance</translation>
+    </message>
+    <message>
+        <source>Radni nalog</source>
+        <translation>Work order</translation>
+    </message>
+    <message>
+        <source>Plaćanje</source>
+        <translation>Payment</translation>
+    </message>
+    <message>
+        <source>Stanje na kraju</source>
+        <translation>Closing balance</translation>
+    </message>
+    <message>
+        <source>Kartica partnera: %1</source>
+        <translation>Partner statement: %1</translation>
     </message>
 </context>
 <context>
@@ -1054,6 +1214,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Radni nalozi</source>
         <translation>Work orders</translation>
+    </message>
+    <message>
+        <source>Zarada</source>
+        <translation>Commission</translation>
     </message>
 </context>
 <context>

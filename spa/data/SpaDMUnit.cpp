@@ -225,6 +225,52 @@ void TSpaDM::CreateDatasets()
         addIndexPair(SpaPartnerDetailCDS, f);
     SpaPartnerDetailCDS->open();
     SpaPartnerDetailDS = new db::DataSource(SpaPartnerDetailCDS, this);
+
+    const QString money = QStringLiteral("0.00");
+    const auto newLines = [this](const char *name) {
+        auto *ds = new db::MemDataset(this);
+        ds->setObjectName(QString::fromLatin1(name));
+        return ds;
+    };
+    // Sortable by the listed fields, opened, with its data source.
+    const auto sortable = [this](db::MemDataset *ds, std::initializer_list<const char *> fields) {
+        for (const char *f : fields)
+            addIndexPair(ds, f);
+        ds->open();
+        return new db::DataSource(ds, this);
+    };
+
+    SpaCommissionCDS = newLines("SpaCommissionCDS");
+    declare(SpaCommissionCDS, "employeeid", FieldType::Int64, 0, false);
+    declare(SpaCommissionCDS, "Employee", FieldType::Text, 100, false, tr("Zaposleni"));
+    declare(SpaCommissionCDS, "Items", FieldType::Int64, 0, false, tr("Stavki"));
+    declare(SpaCommissionCDS, "SumValue", FieldType::Double, 0, false, tr("Vrednost"), money);
+    declare(SpaCommissionCDS, "SumCommission", FieldType::Double, 0, false, tr("Zarada"), money);
+    SpaCommissionDS = sortable(SpaCommissionCDS, {"Employee", "Items", "SumValue", "SumCommission"});
+
+    SpaCommissionItemsCDS = newLines("SpaCommissionItemsCDS");
+    declare(SpaCommissionItemsCDS, "spadocumentitemid", FieldType::Int64, 0, false);
+    declare(SpaCommissionItemsCDS, "number", FieldType::Text, 30, false, tr("Broj"));
+    declare(SpaCommissionItemsCDS, "documentdatetime", FieldType::DateTime, 0, false, tr("Datum i vreme"));
+    declare(SpaCommissionItemsCDS, "Partner", FieldType::Text, 100, false, tr("Klijent"));
+    declare(SpaCommissionItemsCDS, "productname", FieldType::Text, 100, false, tr("Proizvod"));
+    declare(SpaCommissionItemsCDS, "quantity", FieldType::Double, 0, false, tr("Količina"), QStringLiteral("0.###"));
+    declare(SpaCommissionItemsCDS, "ItemValue", FieldType::Double, 0, false, tr("Vrednost"), money);
+    declare(SpaCommissionItemsCDS, "profitpercent", FieldType::Double, 0, false, tr("Procenat"), money);
+    declare(SpaCommissionItemsCDS, "Commission", FieldType::Double, 0, false, tr("Zarada"), money);
+    SpaCommissionItemsDS = sortable(SpaCommissionItemsCDS, {"number", "documentdatetime", "Partner", "productname",
+                                                            "quantity", "ItemValue", "profitpercent", "Commission"});
+
+    SpaStatementCDS = newLines("SpaStatementCDS");
+    declare(SpaStatementCDS, "Line", FieldType::Int64, 0, false, tr("Rb."));
+    declare(SpaStatementCDS, "documentdatetime", FieldType::DateTime, 0, false, tr("Datum i vreme"));
+    declare(SpaStatementCDS, "number", FieldType::Text, 30, false, tr("Broj"));
+    declare(SpaStatementCDS, "Description", FieldType::Text, 255, false, tr("Opis"));
+    declare(SpaStatementCDS, "Debit", FieldType::Double, 0, false, tr("Duguje"), money);
+    declare(SpaStatementCDS, "Credit", FieldType::Double, 0, false, tr("Potražuje"), money);
+    declare(SpaStatementCDS, "Balance", FieldType::Double, 0, false, tr("Saldo"), money);
+    SpaStatementDS = sortable(SpaStatementCDS, {"Line", "documentdatetime", "number", "Description", "Debit", "Credit",
+                                                "Balance"});
 }
 
 void TSpaDM::SetZConnection(db::Connection *connection)

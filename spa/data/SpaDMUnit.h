@@ -180,6 +180,15 @@ public:
     db::MemDataset *SpaPartnerDetailCDS;
     db::DataSource *SpaPartnerDetailDS;
 
+    // The commission report: per employee, and one employee's items.
+    db::MemDataset *SpaCommissionCDS;
+    db::DataSource *SpaCommissionDS;
+    db::MemDataset *SpaCommissionItemsCDS;
+    db::DataSource *SpaCommissionItemsDS;
+    // The client statement's lines.
+    db::MemDataset *SpaStatementCDS;
+    db::DataSource *SpaStatementDS;
+
     // Statements of the datasets at creation (each selects no row).
     static const QString SpaDocumentSql;
     static const QString SpaDocumentItemSql;

@@ -214,14 +214,27 @@ Decimal trimmedValue(double value)
 // fractions of at most three words each fill nine at most: nothing is
 // dropped. Every value a user can enter (about 2e15 at most) is far below
 // that.
-QString itemTotalCentsSql(const QString &alias)
+//
+// `factor` is the DECIMAL the value is multiplied by before the cents are
+// taken (empty: none); a percentage's 25 decimals make 27 once divided by
+// 100, three words at most, like the tax's.
+QString itemCentsSql(const QString &alias, const QString &factor)
 {
     const QString magnitude = QStringLiteral("(ABS(%1.itemvalue) + (%1.itemvalue = 0))").arg(alias);
     const QString estimate = QStringLiteral("FLOOR(LOG10(%1))").arg(magnitude);
     const QString leading = QStringLiteral("(%2 - (%1 < POW(10,%2)) + (%1 >= POW(10,%2 + 1)))").arg(magnitude, estimate);
-    return QStringLiteral("ROUND(ROUND(CAST(%1.itemvalue AS DECIMAL(65,27)),14 - %2)"
-                          " * (1 + CAST(%1.taxvalue AS DECIMAL(65,25)) * 0.01),2)")
-        .arg(alias, leading);
+    const QString value = QStringLiteral("ROUND(CAST(%1.itemvalue AS DECIMAL(65,27)),14 - %2)").arg(alias, leading);
+    return QStringLiteral("ROUND(%1%2,2)").arg(value, factor.isEmpty() ? QString() : QStringLiteral(" * ") + factor);
+}
+
+QString itemTotalCentsSql(const QString &alias)
+{
+    return itemCentsSql(alias, QStringLiteral("(1 + CAST(%1.taxvalue AS DECIMAL(65,25)) * 0.01)").arg(alias));
+}
+
+QString itemCommissionCentsSql(const QString &alias)
+{
+    return itemCentsSql(alias, QStringLiteral("(CAST(%1.profitpercent AS DECIMAL(65,25)) * 0.01)").arg(alias));
 }
 
 // DECIMAL(65,30) holds every double from 1e-13 to 1e35 with all the digits of
@@ -262,6 +275,23 @@ double itemTotal(double value, double taxRate)
     return toDouble(roundedAt(multiply(trimmedValue(value), factor), -2));
 }
 
+double itemValueCents(double value)
+{
+    return itemTotal(value, 0);
+}
+
+double itemCommission(double value, double percent)
+{
+    const double approximate = value * percent / 100;
+    if (value == 0 || percent == 0)
+        return 0.0;
+    if (!std::isfinite(value) || !std::isfinite(percent) || !std::isfinite(approximate))
+        return approximate;
+    Decimal factor = shortestDecimal(percent);
+    factor.exponent -= 2;
+    return toDouble(roundedAt(multiply(trimmedValue(value), factor), -2));
+}
+
 double cents(double value)
 {
     // Adding +0.0 turns -0.0 into 0.0.
@@ -276,6 +306,26 @@ QString itemTotalSql(const QString &alias)
 QString sumOfItemTotalsSql(const QString &alias)
 {
     return asDoubleSql(QStringLiteral("SUM(%1)").arg(itemTotalCentsSql(alias)));
+}
+
+QString itemValueSql(const QString &alias)
+{
+    return asDoubleSql(itemCentsSql(alias, QString()));
+}
+
+QString sumOfItemValuesSql(const QString &alias)
+{
+    return asDoubleSql(QStringLiteral("SUM(%1)").arg(itemCentsSql(alias, QString())));
+}
+
+QString itemCommissionSql(const QString &alias)
+{
+    return asDoubleSql(itemCommissionCentsSql(alias));
+}
+
+QString sumOfItemCommissionsSql(const QString &alias)
+{
+    return asDoubleSql(QStringLiteral("SUM(%1)").arg(itemCommissionCentsSql(alias)));
 }
 
 QString sumOfPaymentsSql(const QString &alias)

@@ -27,6 +27,18 @@ double itemValue(double price, double quantity, double rebate, QChar rebateType)
 // infinities and NaN stay as the double product gives them.
 double itemTotal(double value, double taxRate);
 
+// The value without tax of an item, in cents: the value to 15 significant
+// digits, as itemTotal takes it, rounded half away from zero (itemTotal at
+// 0 % tax).
+double itemValueCents(double value);
+
+// The commission on an item of `value` at `percent`, in cents: the value to
+// 15 significant digits, as itemTotal takes it, × percent / 100 in exact
+// decimal arithmetic, rounded once, half away from zero (10 % of 0.15 is
+// 0.02, where the double product 0.015 rounded on its binary value could
+// give 0.01). A report's commission is the sum of its items' cents.
+double itemCommission(double value, double percent);
+
 // A balance or other difference of cent amounts, to the cent and never -0.
 double cents(double value);
 
@@ -42,6 +54,13 @@ double cents(double value);
 QString itemTotalSql(const QString &alias);
 // The sum of those values over a group.
 QString sumOfItemTotalsSql(const QString &alias);
+// The value without tax (itemValueCents) of one item, and the sum over a group.
+QString itemValueSql(const QString &alias);
+QString sumOfItemValuesSql(const QString &alias);
+// The commission (itemCommission) of one item at its stored profitpercent,
+// and the sum over a group.
+QString itemCommissionSql(const QString &alias);
+QString sumOfItemCommissionsSql(const QString &alias);
 // The sum over a group of the spadocument rows' payments, each in cents.
 QString sumOfPaymentsSql(const QString &alias);
 

@@ -12,6 +12,8 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
 #include "spa/forms/SpaBalanceLines.h"
+#include "spa/forms/SpaStatementUnit.h"
+#include "spa/host/createform.h"
 #include "spa/host/routines.h"
 
 #include <QDate>
@@ -120,10 +122,13 @@ void TSpaPartnerDetailForm::CreateControls()
 
     auto *bottom = new QHBoxLayout;
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    StatementButton = ui::plainButton(tr("&Kartica"), QStringLiteral("StatementButton"), this);
     CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
+    connect(StatementButton, &QPushButton::clicked, this, ui::guard([this] { StatementButtonClick(); }));
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
     bottom->addWidget(PrintButton);
+    bottom->addWidget(StatementButton);
     bottom->addStretch();
     bottom->addWidget(CloseButton);
 
@@ -212,6 +217,18 @@ void TSpaPartnerDetailForm::SpaPartnerDetailDBGTitleClick(int column)
     db::MemDataset &lines = *SpaDM->SpaPartnerDetailCDS;
     const QString ascending = field + QLatin1Char('A');
     lines.setIndexName(lines.indexName() == ascending ? field + QLatin1Char('D') : ascending);
+}
+
+void TSpaPartnerDetailForm::StatementButtonClick()
+{
+    const QDate today = QDate::currentDate();
+    QDate from = QDate::fromString(FromDateEdit->text().trimmed(), DateFormat);
+    QDate to = QDate::fromString(ToDateEdit->text().trimmed(), DateFormat);
+    if (!from.isValid() || !to.isValid() || to < from) {
+        from = QDate(today.year(), 1, 1);
+        to = today;
+    }
+    ui::dialogs().execModal(*host::createForm<TSpaStatementForm>(this, qint64(FPartnerID), windowTitle(), from, to));
 }
 
 void TSpaPartnerDetailForm::PrintButtonClick()

@@ -45,6 +45,9 @@ public:
     // Loads the work orders of the range, newest first.
     void FindActionExecute();
     void SpaPartnerDetailDBGTitleClick(int column);
+    // The partner's statement over the range typed (this year until today
+    // when a date cannot be read), modal.
+    void StatementButtonClick();
     void PrintButtonClick();
     void CloseButtonClick();
 
@@ -60,6 +63,7 @@ public:
     QPushButton *FindButton = nullptr;
     ui::DBGrid *SpaPartnerDetailDBG = nullptr;
     QPushButton *PrintButton = nullptr;
+    QPushButton *StatementButton = nullptr;
     QPushButton *CloseButton = nullptr;
 
     // --- actions

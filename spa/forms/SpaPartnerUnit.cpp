@@ -11,11 +11,13 @@
 #include "spa/data/SpaMoney.h"
 #include "spa/forms/SpaBalanceLines.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
+#include "spa/forms/SpaStatementUnit.h"
 #include "spa/host/createform.h"
 #include "spa/host/hosttexts.h"
 #include "spa/host/records.h"
 #include "spa/host/routines.h"
 
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,10 +105,13 @@ void TSpaPartnerForm::CreateControls()
 
     auto *bottom = new QHBoxLayout;
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    StatementButton = ui::plainButton(tr("&Kartica"), QStringLiteral("StatementButton"), this);
     CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
+    connect(StatementButton, &QPushButton::clicked, this, ui::guard([this] { StatementButtonClick(); }));
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
     bottom->addWidget(PrintButton);
+    bottom->addWidget(StatementButton);
     bottom->addStretch();
     bottom->addWidget(CloseButton);
 
@@ -177,6 +182,17 @@ void TSpaPartnerForm::SpaPartnerDBGTitleClick(int column)
 void TSpaPartnerForm::SpaPartnerDBGDblClick()
 {
     ui::dialogs().execModal(*host::createForm<TSpaPartnerDetailForm>(this));
+}
+
+void TSpaPartnerForm::StatementButtonClick()
+{
+    db::MemDataset &lines = *SpaDM->SpaPartnerCDS;
+    if (lines.recordCount() == 0 || lines.currentRow() < 0)
+        return;
+    const QDate today = QDate::currentDate();
+    ui::dialogs().execModal(*host::createForm<TSpaStatementForm>(
+        this, lines.fieldByName(QStringLiteral("partnerid")).asInt64(),
+        lines.fieldByName(QStringLiteral("Partner")).asString(), QDate(today.year(), 1, 1), today));
 }
 
 void TSpaPartnerForm::PrintButtonClick()

@@ -41,6 +41,8 @@ public:
     void SpaPartnerDBGTitleClick(int column);
     // The current partner's work orders, modal.
     void SpaPartnerDBGDblClick();
+    // The current partner's statement (this year until today), modal.
+    void StatementButtonClick();
     void PrintButtonClick();
     void CloseButtonClick();
 
@@ -53,6 +55,7 @@ public:
     QPushButton *PartnerButton = nullptr;
     ui::DBGrid *SpaPartnerDBG = nullptr;
     QPushButton *PrintButton = nullptr;
+    QPushButton *StatementButton = nullptr;
     QPushButton *CloseButton = nullptr;
 
     // The two statements of one load: invoiced values, then payments.

@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/windowstate.h"
 #include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
 #include "spa/forms/SpaProfitUnit.h"
@@ -28,13 +29,15 @@ enum ViewerImage : int {
     ImageAdd = 0,
     ImageEdit = 1,
     ImageDelete = 2,
+    ImageCommission = 3,
     ImageProfit = 6,
     ImagePartners = 7,
     ImageCount = 8,
 };
 
 // The list's own pictures, drawn in code: a plus, a pencil, a cross, a
-// percent sign and two people; the three spare places hold plain shapes.
+// coin, a percent sign and two people; the two spare places hold plain
+// shapes.
 QIcon drawImage(int index)
 {
     QPixmap pixmap(ui::ImageList::Size, ui::ImageList::Size);
@@ -57,6 +60,12 @@ QIcon drawImage(int index)
         p.setPen(QPen(QColor(0xc6, 0x28, 0x28), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(3, 3), QPointF(13, 13));
         p.drawLine(QPointF(13, 3), QPointF(3, 13));
+        break;
+    case ImageCommission:
+        p.setPen(QPen(QColor(0x9a, 0x6b, 0x00), 1.5));
+        p.setBrush(QColor(0xf2, 0xc1, 0x2e));
+        p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        p.drawEllipse(QPointF(8, 8), 3.5, 3.5);
         break;
     case ImageProfit: {
         QFont font = p.font();
@@ -138,9 +147,12 @@ void TSpaViewerForm::CreateActions()
                      &TSpaViewerForm::SpaPartnerExecute);
     SpaProfit = add("SpaProfit", tr("Profit"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, ImageProfit,
                     &TSpaViewerForm::SpaProfitExecute);
+    SpaCommission = add("SpaCommission", tr("Zarada"), {QKeySequence(Qt::CTRL | Qt::Key_K)}, ImageCommission,
+                        &TSpaViewerForm::SpaCommissionExecute);
 }
 
-// After the base's own buttons: add, edit, delete, a gap, partners, profit.
+// After the base's own buttons: add, edit, delete, a gap, partners, profit,
+// commission.
 void TSpaViewerForm::CreateToolBar()
 {
     ActionTB->addAction(CustomAdd);
@@ -154,6 +166,7 @@ void TSpaViewerForm::CreateToolBar()
     ActionTB->addWidget(gap);
     ActionTB->addAction(SpaPartner);
     ActionTB->addAction(SpaProfit);
+    ActionTB->addAction(SpaCommission);
 }
 
 void TSpaViewerForm::CreateGrid()
@@ -176,6 +189,7 @@ void TSpaViewerForm::CreatePopupMenu()
     PopupMenu->addSeparator();
     PopupMenu->addAction(SpaPartner);
     PopupMenu->addAction(SpaProfit);
+    PopupMenu->addAction(SpaCommission);
     PopupMenu->addSeparator();
     PopupMenu->addAction(ColumnsVisibility);
 }
@@ -232,6 +246,11 @@ void TSpaViewerForm::SpaPartnerExecute()
 void TSpaViewerForm::SpaProfitExecute()
 {
     runModal(host::createForm<TSpaProfitForm>(this));
+}
+
+void TSpaViewerForm::SpaCommissionExecute()
+{
+    runModal(host::createForm<TSpaCommissionForm>(this));
 }
 
 void TSpaViewerForm::DBGDblClick()

@@ -9,7 +9,7 @@ class Action;
 // The work-order list in the console's viewer pane: a grid on the data
 // module's SpaDocumentZQ (whatever the search panel last loaded) with the
 // commands that add, edit and delete work orders and open the partner
-// balances and the profit-percentage rules.
+// balances, the profit-percentage rules and the commission report.
 //
 // The list keeps no state of its own: "open" means SpaDocumentZQ is active,
 // "empty" that it has no rows.
@@ -25,6 +25,7 @@ public:
     ui::Action *CustomDelete = nullptr;
     ui::Action *SpaPartner = nullptr;
     ui::Action *SpaProfit = nullptr;
+    ui::Action *SpaCommission = nullptr;
 
     // Opens the dataset if needed, appends a work order and edits it.
     void CustomAddExecute();
@@ -36,6 +37,8 @@ public:
     void SpaPartnerExecute();
     // The profit-percentage rules, modal.
     void SpaProfitExecute();
+    // The commission report, modal.
+    void SpaCommissionExecute();
 
     // The grid's double click: edits the current row unless the click was
     // on the title row.

@@ -30,11 +30,11 @@ void ShowModuleMissing(const QString &moduleName)
                           ui::Buttons::Ok);
 }
 
-void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title)
+void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title, const QString &header)
 {
     if (!console)
         return;
-    const QString params = QStringLiteral("title:") + title + QStringLiteral(";header:");
+    const QString params = QStringLiteral("title:") + title + QStringLiteral(";header:") + header;
     ui::DBGrid *previous = console->GetActiveGrid();
     console->SetActiveGrid(grid);
     // The previous grid comes back even when the wizard fails.

@@ -44,7 +44,8 @@ HostRef<T> getModuleOrReport(IConsole *console, const QString &moduleName)
 }
 
 // The print request: runs the console's print wizard on `grid` with the
-// title, and gives the console back the grid that was active before.
-void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title);
+// title (and the header line under it on every page), and gives the console
+// back the grid that was active before.
+void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title, const QString &header = QString());
 
 } // namespace host

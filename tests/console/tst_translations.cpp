@@ -18,9 +18,11 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaNavigatorUnit.h"
+#include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
 #include "spa/forms/SpaProfitUnit.h"
+#include "spa/forms/SpaStatementUnit.h"
 #include "spa/forms/SpaRecalcPreviewUnit.h"
 #include "spa/forms/SpaSelectProductUnit.h"
 #include "spa/forms/SpaViewerUnit.h"
@@ -396,6 +398,19 @@ TEST_P(Translations, ModuleWindows)
     std::unique_ptr<TSpaPartnerDetailForm> partnerDetail(
         host::createForm<TSpaPartnerDetailForm>(nullptr, TSpaPartnerDetailForm::OnClose::Keep));
     expectTranslated(partnerDetail.get());
+    std::unique_ptr<TSpaCommissionForm> commission(
+        host::createForm<TSpaCommissionForm>(nullptr, TSpaCommissionForm::OnClose::Keep));
+    commission->SetRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    commission->Load();
+    expectTranslated(commission.get());
+    std::unique_ptr<TSpaCommissionItemsForm> commissionItems(host::createForm<TSpaCommissionItemsForm>(
+        nullptr, employee, QStringLiteral("Ivana Ivić"), QDate(2024, 3, 1), QDate(2024, 3, 31),
+        TSpaCommissionItemsForm::OnClose::Keep));
+    expectTranslated(commissionItems.get());
+    std::unique_ptr<TSpaStatementForm> statement(host::createForm<TSpaStatementForm>(
+        nullptr, partner, QStringLiteral("Zdravko Zdravković"), QDate(2024, 1, 1), QDate(2024, 3, 31),
+        TSpaStatementForm::OnClose::Keep));
+    expectTranslated(statement.get());
     const TSpaRecalcPreview preview = SpaDM->PreviewProfitRecalculation(QDate(2024, 3, 1), QDate(2024, 3, 31), 0);
     TSpaRecalcPreviewForm recalc(nullptr, preview, QStringLiteral("2024-03-01 - 2024-03-31"),
                                  TSpaRecalcPreviewForm::OnClose::Keep);

@@ -616,3 +616,56 @@ TEST_F(PaidInFullTest, PartPaymentLeavesABalanceOfWholeCents)
 }
 
 } // namespace
+
+namespace {
+
+// An item's value without tax and its commission, in C++ and on the server,
+// are the exact decimal cent of the value (to 15 digits) and the
+// percentage, where the double product or the server's ROUND of a DOUBLE
+// would go the other way (10 % of 0.15 is the double 0.015 just below the
+// half cent; 1.005 and 2.675 are doubles below their half cents).
+struct CommissionCase
+{
+    double value;
+    double percent;
+    double net;
+    double commission;
+};
+
+TEST(MoneyCommission, EditorAndServerGiveTheExactDecimalCent)
+{
+    const CommissionCase cases[] = {
+        {0.15, 10, 0.15, 0.02},        {100, 10, 100, 10},           {33.33, 33.33, 33.33, 11.11},
+        {1.005, 100, 1.01, 1.01},      {2.675, 50, 2.68, 1.34},      {0.31499999999999995, 100, 0.32, 0.32},
+        {-2.5, 15, -2.5, -0.38},       {1500, 0, 1500, 0},           {0, 25, 0, 0},
+        {123456.785, 1, 123456.79, 1234.57},
+    };
+    spatest::SpaFixture fx;
+    const qint64 order = fx.addWorkOrder(QStringLiteral("1"), QDateTime::currentDateTime());
+    for (const CommissionCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(c.percent));
+        EXPECT_EQ(SpaMoney::itemValueCents(c.value), c.net);
+        EXPECT_EQ(SpaMoney::itemCommission(c.value, c.percent), c.commission);
+        const qint64 item = fx.addItem(order, 0, c.value, 0, 1, c.percent);
+        const db::RowSet rows = fx.connection().query(
+            QStringLiteral("SELECT %1, %2 FROM spadocumentitem AS sdi WHERE sdi.spadocumentitemid = :id")
+                .arg(SpaMoney::itemValueSql(QStringLiteral("sdi")), SpaMoney::itemCommissionSql(QStringLiteral("sdi"))),
+            {{QStringLiteral("id"), item}});
+        ASSERT_EQ(rows.rows.size(), 1u);
+        EXPECT_EQ(rows.rows[0].dbl(0), c.net);
+        EXPECT_EQ(rows.rows[0].dbl(1), c.commission);
+    }
+    // The sums are those of the items' cents.
+    const db::RowSet sums = fx.connection().query(
+        QStringLiteral("SELECT %1, %2 FROM spadocumentitem AS sdi")
+            .arg(SpaMoney::sumOfItemValuesSql(QStringLiteral("sdi")), SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi"))));
+    double net = 0, commission = 0;
+    for (const CommissionCase &c : cases) {
+        net += c.net;
+        commission += c.commission;
+    }
+    EXPECT_EQ(sums.rows.at(0).dbl(0), SpaMoney::cents(net));
+    EXPECT_EQ(sums.rows.at(0).dbl(1), SpaMoney::cents(commission));
+}
+
+} // namespace

@@ -272,6 +272,7 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
         {form->CustomDelete, "CustomDelete", "Izbriši", QKeySequence(Qt::CTRL | Qt::Key_Delete), 2},
         {form->SpaPartner, "SpaPartner", "Partneri", QKeySequence(Qt::CTRL | Qt::Key_P), 7},
         {form->SpaProfit, "SpaProfit", "Profit", QKeySequence(Qt::CTRL | Qt::Key_Z), 6},
+        {form->SpaCommission, "SpaCommission", "Zarada", QKeySequence(Qt::CTRL | Qt::Key_K), 3},
     };
     EXPECT_EQ(form->ImageList.count(), 8);
     for (const Expected &e : actions) {
@@ -286,7 +287,7 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
 
     // Toolbar: the base's button, then ours with an 8-pixel gap.
     const QList<QAction *> tb = form->ActionTB->actions();
-    ASSERT_EQ(tb.size(), 7);
+    ASSERT_EQ(tb.size(), 8);
     EXPECT_EQ(tb[0], form->ColumnsVisibility);
     EXPECT_EQ(tb[1], form->CustomAdd);
     EXPECT_EQ(tb[2], form->CustomEdit);
@@ -294,11 +295,13 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
     EXPECT_EQ(form->ActionTB->widgetForAction(tb[4])->width(), 8);
     EXPECT_EQ(tb[5], form->SpaPartner);
     EXPECT_EQ(tb[6], form->SpaProfit);
+    EXPECT_EQ(tb[7], form->SpaCommission);
 
     const QList<QAction *> menu = form->PopupMenu->actions();
-    ASSERT_EQ(menu.size(), 8);
-    const QList<QAction *> menuActions = {form->CustomAdd, form->CustomEdit, form->CustomDelete, nullptr,
-                                          form->SpaPartner, form->SpaProfit, nullptr, form->ColumnsVisibility};
+    ASSERT_EQ(menu.size(), 9);
+    const QList<QAction *> menuActions = {form->CustomAdd,  form->CustomEdit, form->CustomDelete,
+                                          nullptr,          form->SpaPartner, form->SpaProfit,
+                                          form->SpaCommission, nullptr,       form->ColumnsVisibility};
     for (int i = 0; i < menu.size(); ++i) {
         SCOPED_TRACE(i);
         if (menuActions[i])

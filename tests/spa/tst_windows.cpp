@@ -6,6 +6,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/translations.h"
 #include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaNavigatorUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
@@ -13,6 +14,7 @@
 #include "spa/forms/SpaProfitUnit.h"
 #include "spa/forms/SpaRecalcPreviewUnit.h"
 #include "spa/forms/SpaSelectProductUnit.h"
+#include "spa/forms/SpaStatementUnit.h"
 #include "spa/forms/SpaViewerUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/spafixture.h"
@@ -129,6 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        return host::createForm<TSpaPartnerDetailForm>(nullptr,
                                                                       TSpaPartnerDetailForm::OnClose::Keep);
+                   }},
+        WindowCase{"Commission",
+                   [] { return host::createForm<TSpaCommissionForm>(nullptr, TSpaCommissionForm::OnClose::Keep); }},
+        WindowCase{"CommissionItems",
+                   [] {
+                       return host::createForm<TSpaCommissionItemsForm>(
+                           nullptr, qint64(0), QStringLiteral("(bez zaposlenog)"), QDate(2024, 3, 1),
+                           QDate(2024, 3, 31), TSpaCommissionItemsForm::OnClose::Keep);
+                   }},
+        WindowCase{"Statement",
+                   [] {
+                       return host::createForm<TSpaStatementForm>(nullptr, qint64(0), QStringLiteral("Partner"),
+                                                                  QDate(2024, 1, 1), QDate(2024, 3, 31),
+                                                                  TSpaStatementForm::OnClose::Keep);
                    }}),
     [](const testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.name); });
 
@@ -170,6 +186,23 @@ INSTANTIATE_TEST_SUITE_P(
                                [] {
                                    return host::createForm<TSpaPartnerDetailForm>(
                                        nullptr, TSpaPartnerDetailForm::OnClose::Keep);
+                               }},
+                    WindowCase{"Commission",
+                               [] {
+                                   return host::createForm<TSpaCommissionForm>(nullptr,
+                                                                               TSpaCommissionForm::OnClose::Keep);
+                               }},
+                    WindowCase{"CommissionItems",
+                               [] {
+                                   return host::createForm<TSpaCommissionItemsForm>(
+                                       nullptr, qint64(0), QStringLiteral("x"), QDate(2024, 3, 1),
+                                       QDate(2024, 3, 31), TSpaCommissionItemsForm::OnClose::Keep);
+                               }},
+                    WindowCase{"Statement",
+                               [] {
+                                   return host::createForm<TSpaStatementForm>(
+                                       nullptr, qint64(0), QStringLiteral("x"), QDate(2024, 1, 1),
+                                       QDate(2024, 3, 31), TSpaStatementForm::OnClose::Keep);
                                }}),
     [](const testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.name); });
 

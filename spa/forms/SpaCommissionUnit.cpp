@@ -1,0 +1,272 @@
+#include "spa/forms/SpaCommissionUnit.h"
+
+#include "platform/db/dataset.h"
+#include "platform/ui/dbgrid.h"
+#include "platform/ui/dialogs.h"
+#include "spa/SpaRegistration.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/data/SpaMoney.h"
+#include "spa/forms/SpaBalanceLines.h"
+#include "spa/host/createform.h"
+#include "spa/host/hosttexts.h"
+#include "spa/host/records.h"
+#include "spa/host/routines.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
+
+namespace {
+
+const QString ItemsInRange = QStringLiteral(
+    "FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd ON sd.spadocumentid = sdi.spadocumentid "
+    "WHERE sd.documentdatetime >= :fromdate AND sd.documentdatetime <= :todate");
+
+QString money(double value)
+{
+    return QLocale().toString(value, 'f', 2);
+}
+
+// The totals as the summary line and the print's header show them.
+QString summary(qint64 items, double value, double commission)
+{
+    return TSpaCommissionForm::tr("Ukupno: stavki %1, vrednost %2, zarada %3")
+        .arg(QLocale().toString(items), money(value), money(commission));
+}
+
+} // namespace
+
+TSpaCommissionForm::TSpaCommissionForm(QWidget *owner, OnClose onClose)
+    : TSpaReportFrame(owner, onClose, QStringLiteral("SpaCommissionForm"), tr("Zarada zaposlenih"),
+                      Parts{true, tr("Zaposleni"), tr("Izaberi zaposlenog"), tr("Svi zaposleni")})
+{
+    ui::GridColumn employee = ui::readOnlyColumn("Employee", 160);
+    employee.stretch = true;
+    ui::GridColumn items = ui::readOnlyColumn("Items", -1);
+    items.widest = QStringLiteral("9999999");
+    SetGrid(SpaDM->SpaCommissionCDS, SpaDM->SpaCommissionDS,
+            {employee, items, TSpaBalanceLines::moneyColumn("SumValue"), TSpaBalanceLines::moneyColumn("SumCommission")},
+            tr("Zarada po zaposlenima"), 640, 418);
+    FromDateEdit->setFocus();
+}
+
+QString TSpaCommissionForm::EmployeeCaption(qint64 employeeId, const QString &name)
+{
+    if (employeeId <= 0)
+        return tr("(bez zaposlenog)");
+    // An employee deleted since keeps a line of its own, named by its id.
+    return name.trimmed().isEmpty() ? tr("(zaposleni %1)").arg(employeeId) : name;
+}
+
+QString TSpaCommissionForm::LinesStatement(bool oneEmployee)
+{
+    return QStringLiteral("SELECT a.employeeid, CONCAT(e.firstname,' ',e.lastname) AS Employee, a.Items, a.SumValue, "
+                          "a.SumCommission FROM (SELECT sdi.employeeid, COUNT(*) AS Items, ")
+        + SpaMoney::sumOfItemValuesSql(QStringLiteral("sdi")) + QStringLiteral(" AS SumValue, ")
+        + SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi")) + QStringLiteral(" AS SumCommission ")
+        + ItemsInRange + (oneEmployee ? QStringLiteral(" AND sdi.employeeid = :employeeid") : QString())
+        + QStringLiteral(" GROUP BY sdi.employeeid) AS a LEFT JOIN employee AS e ON e.employeeid = a.employeeid");
+}
+
+QString TSpaCommissionForm::ItemsStatement()
+{
+    return QStringLiteral("SELECT sdi.spadocumentitemid, sd.number, sd.documentdatetime, CONCAT(p.name,'') AS Partner, "
+                          "sdi.productname, sdi.quantity, ")
+        + SpaMoney::itemValueSql(QStringLiteral("sdi")) + QStringLiteral(" AS ItemValue, sdi.profitpercent, ")
+        + SpaMoney::itemCommissionSql(QStringLiteral("sdi"))
+        + QStringLiteral(" AS Commission FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd "
+                         "ON sd.spadocumentid = sdi.spadocumentid LEFT JOIN partner AS p ON p.partnerid = sd.partnerid "
+                         "WHERE sd.documentdatetime >= :fromdate AND sd.documentdatetime <= :todate "
+                         "AND sdi.employeeid = :employeeid "
+                         "ORDER BY sd.documentdatetime DESC, sd.spadocumentid DESC, sdi.sort, sdi.spadocumentitemid");
+}
+
+db::Params TSpaCommissionForm::RangeParams(const QDate &from, const QDate &to, qint64 employeeId)
+{
+    db::Params params;
+    params.set(QStringLiteral("fromdate"), from.toString(DateFormat) + QStringLiteral(" 00:00:00"));
+    params.set(QStringLiteral("todate"), to.toString(DateFormat) + QStringLiteral(" 23:59:59"));
+    params.set(QStringLiteral("employeeid"), qlonglong(employeeId));
+    return params;
+}
+
+void TSpaCommissionForm::FormCreate()
+{
+    const QDate today = QDate::currentDate();
+    SetRange(QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), today.daysInMonth()));
+    // A new window starts by name, whatever order an earlier one left.
+    SpaDM->SpaCommissionCDS->setIndexName(QString());
+    LoadFor(0, QString());
+}
+
+bool TSpaCommissionForm::Load()
+{
+    return LoadFor(FEmployeeID, FEmployeeName);
+}
+
+// The statement runs beside the window; a stopped or failed load leaves the
+// lines, the choice and the totals as they were.
+bool TSpaCommissionForm::LoadFor(qint64 employeeId, const QString &employeeName)
+{
+    QDate from, to;
+    if (!ReadRange(from, to))
+        return false;
+    const QString sql = LinesStatement(employeeId > 0);
+    const db::Params params = RangeParams(from, to, employeeId);
+    db::RowSet rows;
+    if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
+        return false;
+
+    db::MemDataset &lines = *SpaDM->SpaCommissionCDS;
+    const QString index = lines.indexName().isEmpty() ? QStringLiteral("EmployeeA") : lines.indexName();
+    lines.disableControls();
+    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
+    lines.emptyDataSet();
+    lines.setIndexName(QString());
+    db::Field &id = lines.fieldByName(QStringLiteral("employeeid"));
+    db::Field &name = lines.fieldByName(QStringLiteral("Employee"));
+    db::Field &items = lines.fieldByName(QStringLiteral("Items"));
+    db::Field &value = lines.fieldByName(QStringLiteral("SumValue"));
+    db::Field &commission = lines.fieldByName(QStringLiteral("SumCommission"));
+    qint64 totalItems = 0;
+    double totalValue = 0, totalCommission = 0;
+    for (const db::Record &row : rows.rows) {
+        lines.append();
+        id.setInt64(row.int64(0));
+        name.setString(EmployeeCaption(row.int64(0), row.text(1)));
+        items.setInt64(row.int64(2));
+        // Sums of cents from the server: to the cent again only to drop
+        // the binary noise of the DOUBLE.
+        value.setDouble(SpaMoney::cents(row.dbl(3)));
+        commission.setDouble(SpaMoney::cents(row.dbl(4)));
+        lines.post();
+        totalItems += row.int64(2);
+        totalValue += value.asDouble();
+        totalCommission += commission.asDouble();
+    }
+    lines.setIndexName(index);
+    lines.first();
+
+    FEmployeeID = employeeId;
+    FEmployeeName = employeeName;
+    ChooserEdit->setText(employeeName);
+    FTotalItems = totalItems;
+    FTotalValue = SpaMoney::cents(totalValue);
+    FTotalCommission = SpaMoney::cents(totalCommission);
+    SetLoadedRange(from, to);
+    SetSummary(summary(FTotalItems, FTotalValue, FTotalCommission));
+    return true;
+}
+
+QString TSpaCommissionForm::PrintTitle() const
+{
+    QString title = windowTitle() + QStringLiteral(", ") + RangeText(LoadedFrom(), LoadedTo());
+    if (FEmployeeID > 0)
+        title += QStringLiteral(", ") + FEmployeeName;
+    return title;
+}
+
+void TSpaCommissionForm::ChooserButtonClick()
+{
+    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
+    if (!employees)
+        return;
+    host::TEmployeeDesc employee;
+    if (!employees->SelectEmployee(employee))
+        return;
+    LoadFor(employee.EmployeeID, employee.FirstName + QLatin1Char(' ') + employee.LastName);
+}
+
+void TSpaCommissionForm::ClearButtonClick()
+{
+    LoadFor(0, QString());
+}
+
+void TSpaCommissionForm::GridDblClick()
+{
+    db::MemDataset &lines = *SpaDM->SpaCommissionCDS;
+    if (lines.recordCount() == 0 || lines.currentRow() < 0)
+        return;
+    ui::dialogs().execModal(*host::createForm<TSpaCommissionItemsForm>(
+        this, lines.fieldByName(QStringLiteral("employeeid")).asInt64(),
+        lines.fieldByName(QStringLiteral("Employee")).asString(), LoadedFrom(), LoadedTo()));
+}
+
+// --- one employee's items
+
+TSpaCommissionItemsForm::TSpaCommissionItemsForm(QWidget *owner, qint64 employeeId, const QString &employeeCaption,
+                                                 const QDate &from, const QDate &to, OnClose onClose)
+    : TSpaReportFrame(owner, onClose, QStringLiteral("SpaCommissionItemsForm"),
+                      tr("Zarada: %1").arg(employeeCaption), Parts{false, {}, {}, {}})
+    , FEmployeeID(employeeId)
+    , FCaption(employeeCaption)
+    , FFrom(from)
+    , FTo(to)
+{
+    ui::GridColumn product = ui::readOnlyColumn("productname", 120);
+    product.stretch = true;
+    ui::GridColumn quantity = ui::readOnlyColumn("quantity", -1);
+    quantity.widest = QStringLiteral("99999.999");
+    ui::GridColumn percent = ui::readOnlyColumn("profitpercent", -1);
+    percent.widest = QStringLiteral("100.00");
+    SetGrid(SpaDM->SpaCommissionItemsCDS, SpaDM->SpaCommissionItemsDS,
+            {ui::readOnlyColumn("number", 70), ui::readOnlyColumn("documentdatetime", -1),
+             ui::readOnlyColumn("Partner", 120), product, quantity, TSpaBalanceLines::moneyColumn("ItemValue"), percent,
+             TSpaBalanceLines::moneyColumn("Commission")},
+            tr("Stavke zaposlenog"), 760, 418);
+    Grid->setFocus();
+}
+
+void TSpaCommissionItemsForm::FormCreate()
+{
+    Load();
+}
+
+bool TSpaCommissionItemsForm::Load()
+{
+    const QString sql = TSpaCommissionForm::ItemsStatement();
+    const db::Params params = TSpaCommissionForm::RangeParams(FFrom, FTo, FEmployeeID);
+    db::RowSet rows;
+    if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
+        return false;
+
+    db::MemDataset &lines = *SpaDM->SpaCommissionItemsCDS;
+    lines.disableControls();
+    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
+    lines.emptyDataSet();
+    // Newest first; the statement's order breaks ties.
+    lines.setIndexName(QString());
+    static const char *const Fields[] = {"spadocumentitemid", "number", "documentdatetime", "Partner", "productname",
+                                         "quantity", "ItemValue", "profitpercent", "Commission"};
+    std::vector<db::Field *> fields;
+    for (const char *f : Fields)
+        fields.push_back(&lines.fieldByName(QString::fromLatin1(f)));
+    qint64 count = 0;
+    double value = 0, commission = 0;
+    for (const db::Record &row : rows.rows) {
+        lines.append();
+        fields[0]->setInt64(row.int64(0));
+        fields[1]->setString(row.text(1));
+        fields[2]->setDateTime(db::unpackDateTime(row.packedDateTime(2)));
+        fields[3]->setString(row.text(3));
+        fields[4]->setString(row.text(4));
+        fields[5]->setDouble(row.dbl(5));
+        fields[6]->setDouble(SpaMoney::cents(row.dbl(6)));
+        fields[7]->setDouble(row.dbl(7));
+        fields[8]->setDouble(SpaMoney::cents(row.dbl(8)));
+        lines.post();
+        ++count;
+        value += fields[6]->asDouble();
+        commission += fields[8]->asDouble();
+    }
+    lines.first();
+    SetLoadedRange(FFrom, FTo);
+    SetSummary(summary(count, SpaMoney::cents(value), SpaMoney::cents(commission)));
+    return true;
+}
+
+QString TSpaCommissionItemsForm::PrintTitle() const
+{
+    return windowTitle() + QStringLiteral(", ") + RangeText(FFrom, FTo);
+}

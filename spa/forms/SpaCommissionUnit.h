@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/db/connection.h"
+#include "spa/forms/SpaReportFrame.h"
+
+#include <QDate>
+#include <QString>
+
+// The commission report "Zarada zaposlenih": for the work orders dated in a
+// range, per employee the number of items, their value without tax and the
+// commission (each item's value × its stored profit percentage / 100, in
+// cents as SpaMoney::itemCommission gives it), with the items of no
+// employee on a line of their own, "(bez zaposlenog)"; the totals in the
+// summary line. One employee, chosen with the employee chooser, or all.
+// Filled into the data module's SpaCommissionCDS; a double click opens the
+// items of the current line (TSpaCommissionItemsForm).
+class TSpaCommissionForm final : public TSpaReportFrame
+{
+    Q_OBJECT
+public:
+    explicit TSpaCommissionForm(QWidget *owner, OnClose onClose = OnClose::Delete);
+
+    // Creation step: the current month, all employees, the first load.
+    void FormCreate();
+
+    bool Load() override;
+    QString PrintTitle() const override;
+    // The employee chooser; a confirmed choice loads that employee's line.
+    void ChooserButtonClick() override;
+    // All employees again.
+    void ClearButtonClick() override;
+    // The items of the current line, modal.
+    void GridDblClick() override;
+
+    // 0 while all employees are shown.
+    qint64 EmployeeID() const { return FEmployeeID; }
+    // The totals of the lines shown, in cents.
+    qint64 TotalItems() const { return FTotalItems; }
+    double TotalValue() const { return FTotalValue; }
+    double TotalCommission() const { return FTotalCommission; }
+
+    // The line of an employee id as the report names it.
+    static QString EmployeeCaption(qint64 employeeId, const QString &name);
+    // Per employee, with the bounds :fromdate and :todate, of one employee
+    // (:employeeid) or of all.
+    static QString LinesStatement(bool oneEmployee);
+    // One employee's items (:employeeid, 0 for the items of none) with the
+    // same bounds, newest first.
+    static QString ItemsStatement();
+    // The bound parameters of both statements.
+    static db::Params RangeParams(const QDate &from, const QDate &to, qint64 employeeId);
+
+private:
+    bool LoadFor(qint64 employeeId, const QString &employeeName);
+
+    qint64 FEmployeeID = 0;
+    QString FEmployeeName;
+    qint64 FTotalItems = 0;
+    double FTotalValue = 0, FTotalCommission = 0;
+};
+
+// One employee's items of a range, from the commission report: work order
+// number, date, client, product, quantity, value without tax, percentage and
+// commission, newest first, filled into SpaCommissionItemsCDS.
+class TSpaCommissionItemsForm final : public TSpaReportFrame
+{
+    Q_OBJECT
+public:
+    TSpaCommissionItemsForm(QWidget *owner, qint64 employeeId, const QString &employeeCaption, const QDate &from,
+                            const QDate &to, OnClose onClose = OnClose::Delete);
+
+    // Creation step: the load.
+    void FormCreate();
+    bool Load() override;
+    QString PrintTitle() const override;
+
+    qint64 EmployeeID() const { return FEmployeeID; }
+
+private:
+    qint64 FEmployeeID;
+    QString FCaption;
+    QDate FFrom, FTo;
+};

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace db {
+class Connection;
+class DataSource;
+class MemDataset;
+} // namespace db
+
+namespace ui {
+class Action;
+class ActionList;
+class DBGrid;
+struct GridColumn;
+class WheelToArrowHook;
+} // namespace ui
+
+// The frame the module's range reports share: on top an optional date range
+// ("Od datuma", "Do datuma", each with a "..." chooser) and an optional
+// chooser (a read-only edit, "..." and a button that clears the choice), and
+// "Prikaži"; a grid over an in-memory dataset whose column titles sort it
+// (its "<field>A" index, or "<field>D" when "A" is in force); an optional
+// summary line under the grid; "Štampaj" (through the console's print
+// wizard, with the report's print title and its summary as the page header),
+// the report's own buttons and "Zatvori".
+//
+// A report derives from it, builds its statements and its lines, and
+// implements Load(). Loads run beside the user interface (RunLoad); a
+// stopped load must leave the window as it was, so a report changes its
+// lines and its remembered choice only once RunLoad has returned true.
+//
+// Created with host::createForm<T>(owner, ...) and shown modally through
+// ui::dialogs().execModal; it frees itself when closed unless constructed
+// with OnClose::Keep (tests that inspect the closed window).
+class TSpaReportFrame : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class OnClose { Delete, Keep };
+
+    struct Parts
+    {
+        bool dateRange = true;
+        // Empty: no chooser.
+        QString chooserCaption;
+        QString chooserAccessibleName;
+        // Empty: no button that clears the choice.
+        QString clearAccessibleName;
+    };
+
+    ~TSpaReportFrame() override;
+
+    // The report's load with the range and the choice in force; false when
+    // stopped or refused (an unreadable date).
+    virtual bool Load() = 0;
+    // The print title; by default the window's title.
+    virtual QString PrintTitle() const;
+
+    // The date chooser for the edit, starting at its date (else today); a
+    // confirmed date is written as yyyy-MM-dd, nothing is reloaded.
+    void ChangeDate(QLineEdit *edit);
+    // The range typed: false, after an error message, when a date cannot be
+    // read or the end lies before the start.
+    bool ReadRange(QDate &from, QDate &to);
+    void SetRange(const QDate &from, const QDate &to);
+    // Sorting by the clicked column.
+    void GridTitleClick(int column);
+    void PrintButtonClick();
+    void CloseButtonClick();
+
+    // The range of the lines shown (invalid before the first load).
+    QDate LoadedFrom() const { return FLoadedFrom; }
+    QDate LoadedTo() const { return FLoadedTo; }
+
+    // --- controls (the optional ones are null when absent)
+    QLabel *FromDateLabel = nullptr;
+    QLineEdit *FromDateEdit = nullptr;
+    QPushButton *FromDateButton = nullptr;
+    QLabel *ToDateLabel = nullptr;
+    QLineEdit *ToDateEdit = nullptr;
+    QPushButton *ToDateButton = nullptr;
+    QLabel *ChooserLabel = nullptr;
+    QLineEdit *ChooserEdit = nullptr;
+    QPushButton *ChooserButton = nullptr;
+    QPushButton *ClearButton = nullptr;
+    QPushButton *FindButton = nullptr;
+    ui::DBGrid *Grid = nullptr;
+    QLabel *SummaryLabel = nullptr;
+    QPushButton *PrintButton = nullptr;
+    QPushButton *CloseButton = nullptr;
+
+    ui::ActionList *ActionList = nullptr;
+    ui::Action *FindAction = nullptr;
+
+    // The date format of the range edits and of the report titles.
+    static const QString DateFormat;
+    // "from – to" as the titles show a range.
+    static QString RangeText(const QDate &from, const QDate &to);
+
+protected:
+    TSpaReportFrame(QWidget *owner, OnClose onClose, const QString &objectName, const QString &title,
+                    const Parts &parts);
+
+    // The grid over `lines` (through `source`) with its columns, then the
+    // window's fixed size: at least `width` wide, wider when the columns
+    // need it, and placed as the user last left it.
+    void SetGrid(db::MemDataset *lines, db::DataSource *source, const QList<ui::GridColumn> &columns,
+                 const QString &accessibleName, int width, int height);
+    // A button of the report, between "Štampaj" and "Zatvori".
+    QPushButton *AddButton(const QString &text, const QString &objectName, const std::function<void()> &click);
+    // The summary line under the grid (and the header of its print);
+    // empty hides it.
+    void SetSummary(const QString &text);
+
+    // Runs `work` on a connection of its own beside the user interface (Esc
+    // or "Prekini" stops it): false when stopped. The work fills plain
+    // values only; its database error is thrown again here.
+    bool RunLoad(const std::function<void(db::Connection &)> &work);
+    // Remembers the range of the lines now shown.
+    void SetLoadedRange(const QDate &from, const QDate &to);
+
+    // The chooser's buttons: a report with a chooser overrides them.
+    virtual void ChooserButtonClick() {}
+    virtual void ClearButtonClick() {}
+    // A double click on a line of the grid.
+    virtual void GridDblClick() {}
+
+private:
+    void CreateControls(const Parts &parts);
+
+    db::MemDataset *FLines = nullptr;
+    QDate FLoadedFrom, FLoadedTo;
+    QString FSummary;
+    QHBoxLayout *FButtons = nullptr;
+    std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;
+};
