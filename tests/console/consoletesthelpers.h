@@ -4,13 +4,16 @@
 // database, and console options for a private data folder.
 
 #include "console/consoleoptions.h"
+#include "console/mainwindow.h"
 #include "console/moduleloader.h"
 #include "console/modules/siblingmodules.h"
 #include "console/schemaversions.h"
 #include "platform/db/connection.h"
 #include "tests/support/testdatabase.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QString>
 
 #include <stdexcept>
@@ -57,6 +60,16 @@ private:
 
 // Upgrades the database to the schema of the console and of the module in
 // this file, as an administrator's --upgrade-schema does.
+// The loaded module's action of that name in the console's "Akcije" menu.
+inline QAction *viewerAction(console::MainWindow &window, const char *name)
+{
+    for (QAction *action : window.actionsMenu()->actions()) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
 inline std::vector<console::AppliedStep> upgradeFor(db::Connection &connection, const QString &modulePath)
 {
     std::vector<console::SchemaComponent> components{console::SiblingModules::schema()};

@@ -33,14 +33,6 @@ console::DatabaseConfig accountConfig(const consoletest::PasswordAccount &accoun
 }
 
 
-QAction *viewerAction(console::MainWindow &window, const char *name)
-{
-    for (QAction *action : window.actionsMenu()->actions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
 
 TEST(Relogin, ACancelledLoginIsRepeatedFromTheMenuAndTheModuleThenWorks)
 {
@@ -65,7 +57,7 @@ TEST(Relogin, ACancelledLoginIsRepeatedFromTheMenuAndTheModuleThenWorks)
     EXPECT_TRUE(window.userText().contains("nije prijavljen"));
     EXPECT_EQ(window.moduleList()->count(), 1);
     EXPECT_EQ(window.currentModule(), -1) << "no module is loaded without a connection";
-    EXPECT_EQ(viewerAction(window, "CustomAdd"), nullptr);
+    EXPECT_EQ(consoletest::viewerAction(window, "CustomAdd"), nullptr);
 
     dialogs.expectModal("Prijava", [](QDialog &dialog) {
         auto *password = dialog.findChild<QLineEdit *>("password");
@@ -82,7 +74,7 @@ TEST(Relogin, ACancelledLoginIsRepeatedFromTheMenuAndTheModuleThenWorks)
 
     // The module works on the connection: "Dodaj" opens the list and the
     // editor of a new work order, without an error.
-    QAction *add = viewerAction(window, "CustomAdd");
+    QAction *add = consoletest::viewerAction(window, "CustomAdd");
     ASSERT_TRUE(add);
     dialogs.expectModal("Radni nalog", [](QDialog &dialog) {
         auto *cancel = dialog.findChild<QAbstractButton *>("CancelButton");

@@ -345,14 +345,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                     "spa-console --upgrade-schema"}}),
     [](const testing::TestParamInfo<MismatchCase> &info) { return std::string(info.param.name); });
 
-QAction *viewerAction(console::MainWindow &window, const char *name)
-{
-    for (QAction *action : window.actionsMenu()->actions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
 
 // The administrator's command on a database made by the program before
 // versions, then a workstation account that may only read and write rows:
@@ -426,7 +418,7 @@ TEST(SchemaUpgrade, TheCommandUpgradesAndAWorkstationAccountWithRowRightsOnlyWor
               1)
         << "the login wrote the user's row";
 
-    QAction *add = viewerAction(window, "CustomAdd");
+    QAction *add = consoletest::viewerAction(window, "CustomAdd");
     ASSERT_TRUE(add);
     dialogs.expectModal("Radni nalog", [](QDialog &dialog) {
         auto *cancel = dialog.findChild<QAbstractButton *>("CancelButton");

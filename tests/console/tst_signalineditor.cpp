@@ -4,6 +4,7 @@
 // ends within two seconds as on a normal exit, and its private server is
 // stopped.
 
+#include "tests/console/consoletesthelpers.h"
 #include "console/consoleapplication.h"
 #include "console/consolesession.h"
 #include "console/mainwindow.h"
@@ -45,14 +46,6 @@ protected:
     }
 };
 
-QAction *viewerAction(console::MainWindow &window, const char *name)
-{
-    for (QAction *action : window.actionsMenu()->actions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
 
 TEST(SignalInEditor, ClosesTheModalWindowsAndEndsTheRunWithTheServerStopped)
 {
@@ -76,7 +69,7 @@ TEST(SignalInEditor, ClosesTheModalWindowsAndEndsTheRunWithTheServerStopped)
     // loop); inside it a message comes up (another one), and inside that the
     // signal arrives.
     QTimer::singleShot(0, [&] {
-        QAction *add = viewerAction(*session.mainWindow(), "CustomAdd");
+        QAction *add = consoletest::viewerAction(*session.mainWindow(), "CustomAdd");
         ASSERT_TRUE(add);
         QTimer::singleShot(300, [&] {
             if (QWidget *editor = QApplication::activeModalWidget())

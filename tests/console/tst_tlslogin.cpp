@@ -33,24 +33,9 @@ std::function<void(QDialog &)> typePassword(const QString &password)
     };
 }
 
-class TlsLogin : public testing::Test
+class TlsLogin : public spatest::TlsServersTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!spatest::opensslProgram().isEmpty())
-            servers = std::make_unique<spatest::TlsTestServers>();
-    }
-    static void TearDownTestSuite() { servers.reset(); }
-
-    void SetUp() override
-    {
-        if (spatest::opensslProgram().isEmpty())
-            GTEST_SKIP() << "openssl is not installed (scripts/ensure-deps installs it): "
-                            "no certificates can be made for the TLS tests";
-        ASSERT_TRUE(servers) << "the test servers did not start";
-    }
-
     // The configured server as the console reads it from its settings.
     static console::DatabaseConfig configFor(const spatest::TcpTestServer &server,
                                              const QList<QPair<QString, QVariant>> &settings)
@@ -66,8 +51,6 @@ protected:
             file.setValue(key, value);
         return console::databaseConfig({}, file);
     }
-
-    static inline std::unique_ptr<spatest::TlsTestServers> servers;
 };
 
 TEST_F(TlsLogin, AServerThatCannotBeTrustedEndsTheLoginWithOneSentence)

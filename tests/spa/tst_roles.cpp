@@ -89,6 +89,20 @@ struct RolesFixture : testing::Test
         return all;
     }
 
+    // The values a statement of ManagerStatements names: a new product rule's
+    // product, a new category rule's category.
+    db::Params paramsFor(const QString &sql) const
+    {
+        db::Params params;
+        if (sql.contains(":e"))
+            params.set(QStringLiteral("e"), mila);
+        if (sql.contains(":p"))
+            params.set(QStringLiteral("p"), massage + 1);
+        if (sql.contains(":c"))
+            params.set(QStringLiteral("c"), category);
+        return params;
+    }
+
     spatest::SpaFixture fx;
     qint64 mila = 0, massage = 0, category = 0, order = 0, item = 0;
 };
@@ -118,13 +132,7 @@ TEST_F(RolesFixture, TheServerRefusesEveryManagerActionToTheFrontDesk)
     for (const Statement &s : ManagerStatements) {
         SCOPED_TRACE(s.what);
         const QString sql = QString::fromLatin1(s.sql);
-        db::Params params;
-        if (sql.contains(":e"))
-            params.set(QStringLiteral("e"), mila);
-        if (sql.contains(":p"))
-            params.set(QStringLiteral("p"), massage + 1);
-        if (sql.contains(":c"))
-            params.set(QStringLiteral("c"), category);
+        const db::Params params = paramsFor(sql);
         EXPECT_THROW(desk.connection.execute(sql, params), db::DatabaseError);
     }
     EXPECT_THROW(SpaDM->RecalculateProfitPercents(QDate(2024, 3, 1), QDate(2024, 3, 31), 0, &desk.connection),
@@ -156,13 +164,7 @@ TEST_F(RolesFixture, AManagerMayDoThemAll)
     for (const Statement &s : ManagerStatements) {
         SCOPED_TRACE(s.what);
         const QString sql = QString::fromLatin1(s.sql);
-        db::Params params;
-        if (sql.contains(":e"))
-            params.set(QStringLiteral("e"), mila);
-        if (sql.contains(":p"))
-            params.set(QStringLiteral("p"), massage + 1);
-        if (sql.contains(":c"))
-            params.set(QStringLiteral("c"), category);
+        const db::Params params = paramsFor(sql);
         EXPECT_NO_THROW(manager.connection.execute(sql, params));
     }
 }

@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <optional>
 
 namespace spatest {
@@ -90,6 +93,29 @@ struct TlsTestServers
     CertificateFiles foreignAuthority;
     std::optional<TcpTestServer> tls;
     std::optional<TcpTestServer> plain;
+};
+
+// A test fixture whose tests share one TlsTestServers, made when the first
+// of them starts; every test skips, saying why, where openssl is missing.
+class TlsServersTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!opensslProgram().isEmpty())
+            servers = std::make_unique<TlsTestServers>();
+    }
+    static void TearDownTestSuite() { servers.reset(); }
+
+    void SetUp() override
+    {
+        if (opensslProgram().isEmpty())
+            GTEST_SKIP() << "openssl is not installed (scripts/ensure-deps installs it): "
+                            "no certificates can be made for the TLS tests";
+        ASSERT_TRUE(servers) << "the test servers did not start";
+    }
+
+    static inline std::unique_ptr<TlsTestServers> servers;
 };
 
 // A loopback TCP port that nothing listens on at the moment.

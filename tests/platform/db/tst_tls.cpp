@@ -28,22 +28,14 @@ QString sessionCipher(db::Connection &connection)
 
 // Both servers and the certificates, made once for the whole binary: each
 // server costs a data folder and a start.
-class TlsServers : public testing::Test
+class TlsServers : public spatest::TlsServersTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!spatest::opensslProgram().isEmpty())
-            servers = std::make_unique<spatest::TlsTestServers>();
-    }
-    static void TearDownTestSuite() { servers.reset(); }
-
     void SetUp() override
     {
-        if (spatest::opensslProgram().isEmpty())
-            GTEST_SKIP() << "openssl is not installed (scripts/ensure-deps installs it): "
-                            "no certificates can be made for the TLS tests";
-        ASSERT_TRUE(servers) << "the test servers did not start";
+        spatest::TlsServersTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         tls = &*servers->tls;
         plain = &*servers->plain;
         authority = servers->authority;
@@ -64,7 +56,6 @@ protected:
         EXPECT_FALSE(connection.isConnected());
     }
 
-    static inline std::unique_ptr<spatest::TlsTestServers> servers;
     TcpTestServer *tls = nullptr;
     TcpTestServer *plain = nullptr;
     spatest::CertificateFiles authority;
