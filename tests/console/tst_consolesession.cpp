@@ -50,6 +50,8 @@ TEST(ConsoleSession, RunsOnThePrivateServerAndStopsItAtExit)
         EXPECT_GT(count(connection, "product"), 0);
         EXPECT_EQ(count(connection, "fixturetable"), 0) << "the module's schema was applied";
         EXPECT_EQ(count(connection, "users"), 1) << "the OS user's row";
+        EXPECT_EQ(session.security()->GetRole(), host::ISecurityModule::Role::Manager)
+            << "the private server's own user is a manager";
 
         console::MainWindow &window = *session.mainWindow();
         EXPECT_EQ(window.moduleList()->count(), 1);
@@ -78,6 +80,9 @@ TEST(ConsoleSession, RunsOnThePrivateServerAndStopsItAtExit)
         ASSERT_TRUE(connection.isConnected());
         EXPECT_EQ(count(connection, "partner"), partners);
         EXPECT_EQ(count(connection, "users"), 1);
+        // Now the roles exist, and the user who made them holds the manager's.
+        EXPECT_EQ(session.security()->GetRole(), host::ISecurityModule::Role::Manager);
+        EXPECT_EQ(connection.query("SELECT IFNULL(CURRENT_ROLE(), '')").rows.at(0).text(0), "spa_manager");
     }
     EXPECT_FALSE(db::PrivateServer(dataDir, socket).isRunning());
     dialogs.verifyAllShown();
