@@ -261,6 +261,22 @@ void TSpaDM::CreateDatasets()
     SpaCommissionItemsDS = sortable(SpaCommissionItemsCDS, {"number", "documentdatetime", "Partner", "productname",
                                                             "quantity", "ItemValue", "profitpercent", "Commission"});
 
+    SpaAuditCDS = newLines("SpaAuditCDS");
+    declare(SpaAuditCDS, "changedat", FieldType::DateTime, 0, false, tr("Vreme"));
+    declare(SpaAuditCDS, "changedby", FieldType::Text, 190, false, tr("Nalog"));
+    declare(SpaAuditCDS, "Kind", FieldType::Text, 40, false, tr("Promena"));
+    declare(SpaAuditCDS, "Employee", FieldType::Text, 100, false, tr("Zaposleni"));
+    declare(SpaAuditCDS, "Rule", FieldType::Text, 100, false, tr("Kategorija ili proizvod"));
+    declare(SpaAuditCDS, "oldpercent", FieldType::Double, 0, false, tr("Stari %"), money);
+    declare(SpaAuditCDS, "newpercent", FieldType::Double, 0, false, tr("Novi %"), money);
+    declare(SpaAuditCDS, "Range", FieldType::Text, 60, false, tr("Period"));
+    declare(SpaAuditCDS, "itemschanged", FieldType::Int64, 0, false, tr("Stavki"));
+    declare(SpaAuditCDS, "commissionbefore", FieldType::Double, 0, false, tr("Zarada pre"), money);
+    declare(SpaAuditCDS, "commissionafter", FieldType::Double, 0, false, tr("Zarada posle"), money);
+    SpaAuditDS = sortable(SpaAuditCDS, {"changedat", "changedby", "Kind", "Employee", "Rule", "oldpercent",
+                                        "newpercent", "Range", "itemschanged", "commissionbefore",
+                                        "commissionafter"});
+
     SpaStatementCDS = newLines("SpaStatementCDS");
     declare(SpaStatementCDS, "Line", FieldType::Int64, 0, false, tr("Rb."));
     declare(SpaStatementCDS, "documentdatetime", FieldType::DateTime, 0, false, tr("Datum i vreme"));
@@ -719,13 +735,37 @@ qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, q
         connection->execute(table);
     const QString sql = QStringLiteral("UPDATE ") + ItemsWithRuleTables + QStringLiteral(" SET sdi.profitpercent = ")
         + Written + inRange(employeeId) + QStringLiteral(" AND ") + Changes;
+    // The range's commission (in cents, as the reports sum it) before and
+    // after the update, for the audit record: both reads see the same
+    // snapshot, the second with the update's own changes.
+    const QString commission = QStringLiteral("SELECT ") + SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi"))
+        + QStringLiteral(" FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd "
+                         "ON sd.spadocumentid = sdi.spadocumentid")
+        + inRange(employeeId);
+    const db::Params params = rangeParams(start, end, employeeId);
+    const auto commissionNow = [&] {
+        const db::RowSet rows = connection->query(commission, params);
+        return rows.rows.empty() ? 0.0 : SpaMoney::cents(rows.rows.front().dbl(0));
+    };
     qint64 changed = 0;
     connection->begin();
     try {
         FillProfitRounding(connection, true);
         for (const QString &step : FillRuleTables)
             connection->execute(step);
-        changed = qint64(connection->execute(sql, rangeParams(start, end, employeeId)));
+        const double before = commissionNow();
+        changed = qint64(connection->execute(sql, params));
+        const double after = commissionNow();
+        // The record goes in with the run's changes or not at all.
+        const QString format = QStringLiteral("yyyy-MM-dd");
+        connection->execute(QStringLiteral("CALL spa_audit_recalculation(:rangestart, :rangeend, :employeeid, "
+                                           ":items, :before, :after)"),
+                            {{QStringLiteral("rangestart"), start.toString(format)},
+                             {QStringLiteral("rangeend"), end.toString(format)},
+                             {QStringLiteral("employeeid"), qlonglong(employeeId > 0 ? employeeId : 0)},
+                             {QStringLiteral("items"), qlonglong(changed)},
+                             {QStringLiteral("before"), before},
+                             {QStringLiteral("after"), after}});
         connection->commit();
     } catch (...) {
         rollbackQuietly(connection);

@@ -91,7 +91,10 @@ public:
     // equals the rule's value or its two-decimal form is left alone.
     // The preview reads only; the recalculation writes in one transaction
     // of the module's connection (all or nothing; the error goes on to the
-    // caller) and gives the number of items it changed.
+    // caller) and gives the number of items it changed; the same
+    // transaction writes its audit record (spa_audit_recalculation: the
+    // range, the employee, the items changed and the range's commission
+    // before and after), so a failed run leaves none.
     // Both run on the module's connection, or on `on` (a connection of a
     // worker thread; they touch no dataset of the module).
     TSpaRecalcPreview PreviewProfitRecalculation(const QDate &start, const QDate &end, qint64 employeeId,
@@ -185,6 +188,9 @@ public:
     db::DataSource *SpaCommissionDS;
     db::MemDataset *SpaCommissionItemsCDS;
     db::DataSource *SpaCommissionItemsDS;
+    // The lines of "Promene procenata".
+    db::MemDataset *SpaAuditCDS;
+    db::DataSource *SpaAuditDS;
     // The client statement's lines.
     db::MemDataset *SpaStatementCDS;
     db::DataSource *SpaStatementDS;
