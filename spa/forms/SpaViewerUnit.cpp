@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/windowstate.h"
 #include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaAuditUnit.h"
 #include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
@@ -149,10 +150,12 @@ void TSpaViewerForm::CreateActions()
                     &TSpaViewerForm::SpaProfitExecute);
     SpaCommission = add("SpaCommission", tr("Zarada"), {QKeySequence(Qt::CTRL | Qt::Key_K)}, ImageCommission,
                         &TSpaViewerForm::SpaCommissionExecute);
+    SpaAudit = add("SpaAudit", tr("Promene"), {QKeySequence(Qt::CTRL | Qt::Key_J)}, ImageProfit,
+                   &TSpaViewerForm::SpaAuditExecute);
 }
 
 // After the base's own buttons: add, edit, delete, a gap, partners, profit,
-// commission.
+// commission, the audit of the percentages.
 void TSpaViewerForm::CreateToolBar()
 {
     ActionTB->addAction(CustomAdd);
@@ -167,6 +170,7 @@ void TSpaViewerForm::CreateToolBar()
     ActionTB->addAction(SpaPartner);
     ActionTB->addAction(SpaProfit);
     ActionTB->addAction(SpaCommission);
+    ActionTB->addAction(SpaAudit);
 }
 
 void TSpaViewerForm::CreateGrid()
@@ -190,6 +194,7 @@ void TSpaViewerForm::CreatePopupMenu()
     PopupMenu->addAction(SpaPartner);
     PopupMenu->addAction(SpaProfit);
     PopupMenu->addAction(SpaCommission);
+    PopupMenu->addAction(SpaAudit);
     PopupMenu->addSeparator();
     PopupMenu->addAction(ColumnsVisibility);
 }
@@ -251,6 +256,11 @@ void TSpaViewerForm::SpaProfitExecute()
 void TSpaViewerForm::SpaCommissionExecute()
 {
     runModal(host::createForm<TSpaCommissionForm>(this));
+}
+
+void TSpaViewerForm::SpaAuditExecute()
+{
+    runModal(host::createForm<TSpaAuditForm>(this));
 }
 
 void TSpaViewerForm::DBGDblClick()

@@ -26,6 +26,7 @@ public:
     ui::Action *SpaPartner = nullptr;
     ui::Action *SpaProfit = nullptr;
     ui::Action *SpaCommission = nullptr;
+    ui::Action *SpaAudit = nullptr;
 
     // Opens the dataset if needed, appends a work order and edits it.
     void CustomAddExecute();
@@ -39,6 +40,7 @@ public:
     void SpaProfitExecute();
     // The commission report, modal.
     void SpaCommissionExecute();
+    void SpaAuditExecute();
 
     // The grid's double click: edits the current row unless the click was
     // on the title row.
