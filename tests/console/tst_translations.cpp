@@ -18,6 +18,7 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaNavigatorUnit.h"
+#include "spa/forms/SpaAuditUnit.h"
 #include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
@@ -403,6 +404,10 @@ TEST_P(Translations, ModuleWindows)
     commission->SetRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
     commission->Load();
     expectTranslated(commission.get());
+    std::unique_ptr<TSpaAuditForm> audit(host::createForm<TSpaAuditForm>(nullptr, TSpaAuditForm::OnClose::Keep));
+    audit->SetRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    audit->Load();
+    expectTranslated(audit.get());
     std::unique_ptr<TSpaCommissionItemsForm> commissionItems(host::createForm<TSpaCommissionItemsForm>(
         nullptr, employee, QStringLiteral("Ivana Ivić"), QDate(2024, 3, 1), QDate(2024, 3, 31),
         TSpaCommissionItemsForm::OnClose::Keep));

@@ -6,6 +6,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/translations.h"
 #include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaAuditUnit.h"
 #include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaNavigatorUnit.h"
@@ -134,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         WindowCase{"Commission",
                    [] { return host::createForm<TSpaCommissionForm>(nullptr, TSpaCommissionForm::OnClose::Keep); }},
+        WindowCase{"Audit", [] { return host::createForm<TSpaAuditForm>(nullptr, TSpaAuditForm::OnClose::Keep); }},
         WindowCase{"CommissionItems",
                    [] {
                        return host::createForm<TSpaCommissionItemsForm>(
@@ -191,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                                [] {
                                    return host::createForm<TSpaCommissionForm>(nullptr,
                                                                                TSpaCommissionForm::OnClose::Keep);
+                               }},
+                    WindowCase{"Audit",
+                               [] {
+                                   return host::createForm<TSpaAuditForm>(nullptr, TSpaAuditForm::OnClose::Keep);
                                }},
                     WindowCase{"CommissionItems",
                                [] {
