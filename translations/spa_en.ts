@@ -694,6 +694,57 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     </message>
 </context>
 <context>
+    <name>TSpaAuditForm</name>
+    <message>
+        <source>Promene procenata</source>
+        <translation>Percentage changes</translation>
+    </message>
+    <message>
+        <source>Zaposleni</source>
+        <translation>Employee</translation>
+    </message>
+    <message>
+        <source>Izaberi zaposlenog</source>
+        <translation>Choose employee</translation>
+    </message>
+    <message>
+        <source>Svi zaposleni</source>
+        <translation>All employees</translation>
+    </message>
+    <message>
+        <source>novo pravilo</source>
+        <translation>new rule</translation>
+    </message>
+    <message>
+        <source>izmena pravila</source>
+        <translation>rule changed</translation>
+    </message>
+    <message>
+        <source>brisanje pravila</source>
+        <translation>rule deleted</translation>
+    </message>
+    <message>
+        <source>preračun</source>
+        <translation>recalculation</translation>
+    </message>
+    <message>
+        <source>(zaposleni %1)</source>
+        <translation>(employee %1)</translation>
+    </message>
+    <message>
+        <source>(kategorija %1)</source>
+        <translation>(category %1)</translation>
+    </message>
+    <message>
+        <source>(proizvod %1)</source>
+        <translation>(product %1)</translation>
+    </message>
+    <message>
+        <source>Promena: %1</source>
+        <translation>Changes: %1</translation>
+    </message>
+</context>
+<context>
     <name>TSpaCommissionForm</name>
     <message>
         <source>Ukupno: stavki %1, vrednost %2, zarada %3</source>
@@ -844,6 +895,42 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Potražuje</source>
         <translation>Credit</translation>
+    </message>
+    <message>
+        <source>Vreme</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Nalog</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>Promena</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Kat./proizvod</source>
+        <translation>Cat./product</translation>
+    </message>
+    <message>
+        <source>Stari %</source>
+        <translation>Old %</translation>
+    </message>
+    <message>
+        <source>Novi %</source>
+        <translation>New %</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <source>Zarada pre</source>
+        <translation>Commission before</translation>
+    </message>
+    <message>
+        <source>Zarada posle</source>
+        <translation>Commission after</translation>
     </message>
 </context>
 <context>
@@ -1218,6 +1305,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Zarada</source>
         <translation>Commission</translation>
+    </message>
+    <message>
+        <source>Promene</source>
+        <translation>Changes</translation>
     </message>
 </context>
 <context>

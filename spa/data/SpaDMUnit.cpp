@@ -266,7 +266,7 @@ void TSpaDM::CreateDatasets()
     declare(SpaAuditCDS, "changedby", FieldType::Text, 190, false, tr("Nalog"));
     declare(SpaAuditCDS, "Kind", FieldType::Text, 40, false, tr("Promena"));
     declare(SpaAuditCDS, "Employee", FieldType::Text, 100, false, tr("Zaposleni"));
-    declare(SpaAuditCDS, "Rule", FieldType::Text, 100, false, tr("Kategorija ili proizvod"));
+    declare(SpaAuditCDS, "Rule", FieldType::Text, 100, false, tr("Kat./proizvod"));
     declare(SpaAuditCDS, "oldpercent", FieldType::Double, 0, false, tr("Stari %"), money);
     declare(SpaAuditCDS, "newpercent", FieldType::Double, 0, false, tr("Novi %"), money);
     declare(SpaAuditCDS, "Range", FieldType::Text, 60, false, tr("Period"));

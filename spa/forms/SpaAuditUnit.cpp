@@ -20,13 +20,13 @@ TSpaAuditForm::TSpaAuditForm(QWidget *owner, OnClose onClose)
                       Parts{true, tr("Zaposleni"), tr("Izaberi zaposlenog"), tr("Svi zaposleni")})
 {
     const auto column = [](const char *field, int width) { return ui::readOnlyColumn(field, width); };
-    ui::GridColumn rule = column("Rule", 140);
+    ui::GridColumn rule = column("Rule", 100);
     rule.stretch = true;
     ui::GridColumn items = column("itemschanged", -1);
     items.widest = QStringLiteral("9999999");
     SetGrid(SpaDM->SpaAuditCDS, SpaDM->SpaAuditDS,
-            {column("changedat", -1), column("changedby", 110), column("Kind", 110), column("Employee", 130), rule,
-             column("oldpercent", 60), column("newpercent", 60), column("Range", 150), items,
+            {column("changedat", -1), column("changedby", 80), column("Kind", 90), column("Employee", 100), rule,
+             column("oldpercent", 50), column("newpercent", 50), column("Range", 130), items,
              TSpaBalanceLines::moneyColumn("commissionbefore"), TSpaBalanceLines::moneyColumn("commissionafter")},
             tr("Promene procenata"), 900, 418);
     FromDateEdit->setFocus();
