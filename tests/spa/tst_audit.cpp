@@ -9,9 +9,11 @@
 #include "platform/db/errors.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaAuditUnit.h"
+#include "spa/forms/SpaProfitUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/spa/support/spafixture.h"
+#include "tests/support/scripteddialogs.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -154,6 +156,39 @@ TEST_F(AuditFixture, EveryRuleChangeLeavesOneRecord)
             EXPECT_EQ(last(), QStringLiteral("rule-delete|") + prefix + QStringLiteral("20|-|-|-|-|-|-"));
         }
     }
+}
+
+// The rules window on a manager's account (its live datasets' statements):
+// a product rule added, changed and deleted leaves its three records.
+TEST_F(AuditFixture, TheRulesWindowOnAManagersAccountIsRecorded)
+{
+    RoleAccount manager(fx, "spa_manager");
+    fx.console().security->connection = &manager.connection;
+    fx.console().security->role = host::ISecurityModule::Role::Manager;
+    SpaDM->SetZConnection(&manager.connection);
+    ScriptedDialogs dialogs;
+    {
+        std::unique_ptr<TSpaProfitForm> rules(
+            host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep));
+        fx.console().employee->willSelect({int(mila), QStringLiteral("Mila"), QStringLiteral("Milić")});
+        rules->EmployeeButtonClick();
+        host::TProductDesc product;
+        product.ProductID = massage;
+        product.Name = QStringLiteral("Masaža");
+        fx.console().product->willSelectProduct(product);
+        dialogs.expectInput(QStringLiteral("7.5"));
+        rules->AddProdExecute();
+        dialogs.expectInput(QStringLiteral("9"));
+        rules->EditProdExecute();
+        rules->DeleteProdExecute();
+    }
+    SpaDM->SetZConnection(&fx.connection());
+    dialogs.verifyAllShown();
+    EXPECT_EQ(fx.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', kind, IFNULL(oldpercent,'-'), "
+                                       "IFNULL(newpercent,'-')) ORDER BY id) FROM spaaudit"))
+                  .toString(),
+              QStringLiteral("rule-insert:-:7.5,rule-update:7.5:9,rule-delete:9:-"));
+    EXPECT_TRUE(lastAccount().startsWith(manager.user() + u'@'));
 }
 
 // A recalculation, by the administrator for all and by a manager's account
