@@ -12,6 +12,7 @@
 #include "spa/forms/SpaProfitUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
+#include "tests/spa/support/roleaccount.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -30,38 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using spatest::countOf;
-
-// An account of the test's own holding one role, taken with SET ROLE.
-class RoleAccount
-{
-public:
-    RoleAccount(spatest::SpaFixture &fx, const char *role)
-        : m_fx(fx)
-        , m_user(QStringLiteral("aud_%1_%2").arg(QLatin1String(role)).arg(QCoreApplication::applicationPid()))
-    {
-        db::Connection &admin = fx.connection();
-        admin.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(m_user));
-        admin.execute(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'lozinka'").arg(m_user));
-        admin.execute(QStringLiteral("GRANT %1 TO '%2'@'localhost'").arg(QLatin1String(role), m_user));
-        db::ConnectionParams params = fx.params();
-        params.user = m_user;
-        params.password = QStringLiteral("lozinka");
-        params.role = QLatin1String(role);
-        connection.open(params);
-    }
-    ~RoleAccount()
-    {
-        connection.close();
-        m_fx.connection().execute(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(m_user));
-    }
-    const QString &user() const { return m_user; }
-
-    db::Connection connection;
-
-private:
-    spatest::SpaFixture &m_fx;
-    QString m_user;
-};
+using spatest::RoleAccount;
 
 // One employee with two items of March 2024 stored at 10 % whose product
 // rule says 15 %, a second employee, and a category.

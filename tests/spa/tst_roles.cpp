@@ -12,6 +12,7 @@
 #include "spa/forms/SpaViewerUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
+#include "tests/spa/support/roleaccount.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -26,38 +27,8 @@
 namespace {
 
 using spatest::countOf;
+using spatest::RoleAccount;
 
-// An account of the test's own that holds one role, without it as its
-// default: the session takes it (SET ROLE), as the console's login does.
-class RoleAccount
-{
-public:
-    RoleAccount(spatest::SpaFixture &fx, const char *role)
-        : m_fx(fx)
-        , m_user(QStringLiteral("%1_%2").arg(QLatin1String(role)).arg(QCoreApplication::applicationPid()))
-    {
-        db::Connection &admin = fx.connection();
-        admin.execute(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(m_user));
-        admin.execute(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'lozinka'").arg(m_user));
-        admin.execute(QStringLiteral("GRANT %1 TO '%2'@'localhost'").arg(QLatin1String(role), m_user));
-        db::ConnectionParams params = fx.params();
-        params.user = m_user;
-        params.password = QStringLiteral("lozinka");
-        params.role = QLatin1String(role);
-        connection.open(params);
-    }
-    ~RoleAccount()
-    {
-        connection.close();
-        m_fx.connection().execute(QStringLiteral("DROP USER IF EXISTS '%1'@'localhost'").arg(m_user));
-    }
-
-    db::Connection connection;
-
-private:
-    spatest::SpaFixture &m_fx;
-    QString m_user;
-};
 
 // A month with one work order of two items (10 % stored, the rule says 15 %)
 // and a rule of each kind.
