@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include "console/console.h"
 
+#include "console/csvexport.h"
+
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "spa/host/hosttexts.h"
@@ -27,17 +29,23 @@ void Console::addModule(const QUuid &iid, host::IInterface *module)
 
 void Console::RunWizard(const QString &name, const QString &params)
 {
-    if (name != host::_CMN_PRINT_WIZ_NAME) {
+    if (name != host::_CMN_PRINT_WIZ_NAME && name != host::_CMN_EXPORT_WIZ_NAME) {
         ui::dialogs().message(ui::MessageKind::Error,
                               QCoreApplication::translate("Console", "Čarobnjak \"%1\" ne postoji.").arg(name), ui::Buttons::Ok);
         return;
     }
     if (!m_activeGrid) {
         ui::dialogs().message(ui::MessageKind::Error,
-                              QCoreApplication::translate("Console", "Nema aktivne tabele za štampu."), ui::Buttons::Ok);
+                              name == host::_CMN_EXPORT_WIZ_NAME
+                                  ? QCoreApplication::translate("Console", "Nema aktivne tabele za izvoz.")
+                                  : QCoreApplication::translate("Console", "Nema aktivne tabele za štampu."),
+                              ui::Buttons::Ok);
         return;
     }
-    m_printWizard.print(*m_activeGrid, params);
+    if (name == host::_CMN_EXPORT_WIZ_NAME)
+        exportGrid(*m_activeGrid, parsePrintRequest(params).title);
+    else
+        m_printWizard.print(*m_activeGrid, params);
 }
 
 ui::DBGrid *Console::GetActiveGrid()

@@ -34,6 +34,10 @@
         <source>Nema aktivne tabele za štampu.</source>
         <translation>There is no active table to print.</translation>
     </message>
+    <message>
+        <source>Nema aktivne tabele za izvoz.</source>
+        <translation>There is no active table to export.</translation>
+    </message>
 </context>
 <context>
     <name>ConsoleOptions</name>
@@ -1216,6 +1220,14 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Datum do je pre datuma od.</source>
         <translation>The end date is before the start date.</translation>
+    </message>
+    <message>
+        <source>&amp;CSV</source>
+        <translation>E&amp;xport</translation>
+    </message>
+    <message>
+        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
+        <translation>Export the table to a CSV file for spreadsheets</translation>
     </message>
 </context>
 <context>

@@ -127,10 +127,14 @@ void TSpaReportFrame::CreateControls(const Parts &parts)
 
     FButtons = new QHBoxLayout;
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    ExportButton = ui::plainButton(tr("&CSV"), QStringLiteral("ExportButton"), this);
+    ExportButton->setToolTip(tr("Izvoz tabele u CSV datoteku za tabelarne programe"));
     CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
+    connect(ExportButton, &QPushButton::clicked, this, ui::guard([this] { ExportButtonClick(); }));
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
     FButtons->addWidget(PrintButton);
+    FButtons->addWidget(ExportButton);
     FButtons->addStretch();
     FButtons->addWidget(CloseButton);
 
@@ -254,6 +258,11 @@ void TSpaReportFrame::GridTitleClick(int column)
 void TSpaReportFrame::PrintButtonClick()
 {
     host::PrintGrid(GlobalConsole.get(), Grid, PrintTitle(), FSummary);
+}
+
+void TSpaReportFrame::ExportButtonClick()
+{
+    host::ExportGrid(GlobalConsole.get(), Grid, PrintTitle());
 }
 
 void TSpaReportFrame::CloseButtonClick()

@@ -78,6 +78,8 @@ public:
     // Sorting by the clicked column.
     void GridTitleClick(int column);
     void PrintButtonClick();
+    // The grid as a CSV file, through the console's export wizard.
+    void ExportButtonClick();
     void CloseButtonClick();
 
     // The range of the lines shown (invalid before the first load).
@@ -99,6 +101,7 @@ public:
     ui::DBGrid *Grid = nullptr;
     QLabel *SummaryLabel = nullptr;
     QPushButton *PrintButton = nullptr;
+    QPushButton *ExportButton = nullptr;
     QPushButton *CloseButton = nullptr;
 
     ui::ActionList *ActionList = nullptr;

@@ -24,6 +24,8 @@ inline constexpr HostText _CMN_DELETE_CONFIRM{QT_TRANSLATE_NOOP("HostTexts", "Da
 inline constexpr HostText _CMN_SAVE_CHANGES_PROMT{QT_TRANSLATE_NOOP("HostTexts", "Sačuvati izmene?")};
 // The print wizard's name is the key the console knows it by, not a text.
 inline const QString _CMN_PRINT_WIZ_NAME = QStringLiteral("Štampa");
+// The same for the wizard that exports the active grid to a CSV file.
+inline const QString _CMN_EXPORT_WIZ_NAME = QStringLiteral("CSV");
 inline constexpr HostText _CMN_MOD_PARTNER_NAME{QT_TRANSLATE_NOOP("HostTexts", "Partneri")};
 inline constexpr HostText _CMN_MOD_PRODUCT_NAME{QT_TRANSLATE_NOOP("HostTexts", "Proizvodi")};
 inline constexpr HostText _CMN_MOD_HR_RES_NAME{QT_TRANSLATE_NOOP("HostTexts", "Zaposleni")};

@@ -30,11 +30,14 @@ void ShowModuleMissing(const QString &moduleName)
                           ui::Buttons::Ok);
 }
 
-void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title, const QString &header)
+namespace {
+
+// Runs a wizard of the console on the grid, which is the active grid for that
+// time only.
+void RunOnGrid(IConsole *console, ui::DBGrid *grid, const QString &wizard, const QString &params)
 {
     if (!console)
         return;
-    const QString params = QStringLiteral("title:") + title + QStringLiteral(";header:") + header;
     ui::DBGrid *previous = console->GetActiveGrid();
     console->SetActiveGrid(grid);
     // The previous grid comes back even when the wizard fails.
@@ -44,7 +47,19 @@ void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title, const 
         ui::DBGrid *grid;
         ~Restore() { console->SetActiveGrid(grid); }
     } restore{console, previous};
-    console->RunWizard(_CMN_PRINT_WIZ_NAME, params);
+    console->RunWizard(wizard, params);
+}
+
+} // namespace
+
+void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title, const QString &header)
+{
+    RunOnGrid(console, grid, _CMN_PRINT_WIZ_NAME, QStringLiteral("title:") + title + QStringLiteral(";header:") + header);
+}
+
+void ExportGrid(IConsole *console, ui::DBGrid *grid, const QString &title)
+{
+    RunOnGrid(console, grid, _CMN_EXPORT_WIZ_NAME, QStringLiteral("title:") + title + QStringLiteral(";header:"));
 }
 
 } // namespace host

@@ -47,5 +47,8 @@ HostRef<T> getModuleOrReport(IConsole *console, const QString &moduleName)
 // title (and the header line under it on every page), and gives the console
 // back the grid that was active before.
 void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title, const QString &header = QString());
+// The same grid exported to a CSV file through the console's export wizard
+// (the user chooses the file; `title` names it).
+void ExportGrid(IConsole *console, ui::DBGrid *grid, const QString &title);
 
 } // namespace host

@@ -218,6 +218,23 @@ TEST(Console, RunWizardPrintsTheActiveGrid)
     EXPECT_TRUE(pdfText(dir.filePath("active.pdf")).contains("Masaža leđa 2"));
 }
 
+TEST(Console, TheExportWizardWritesTheActiveGridAsCsv)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    GridFixture fixture(2);
+    auto console = host::makeRef<console::Console>();
+    console->SetActiveGrid(&fixture.grid);
+    ScriptedDialogs dialogs;
+    dialogs.expectSaveFile("Zarada, mart.csv", dir.filePath("zarada.csv"));
+    console->RunWizard(host::_CMN_EXPORT_WIZ_NAME, "title:Zarada, mart;header:");
+    dialogs.verifyAllShown();
+    QFile file(dir.filePath("zarada.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("Masaža leđa 2")) << text.toStdString();
+}
+
 TEST(Console, RunWizardReportsAnUnknownWizardAndAMissingGrid)
 {
     QTemporaryDir dir;

@@ -14,6 +14,7 @@
 #include "spa/forms/SpaPartnerUnit.h"
 #include "spa/forms/SpaStatementUnit.h"
 #include "spa/host/createform.h"
+#include "spa/host/hosttexts.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -227,6 +228,14 @@ TEST_F(CommissionTest, PrintsWithTheRangeInTheTitleAndTheTotalsAsHeader)
               QStringLiteral("title:Zarada zaposlenih, 2024-03-01 – 2024-03-31;header:")
                   + form->SummaryLabel->text());
     EXPECT_EQ(fx.console().wizardCalls[0].activeGrid, form->Grid);
+
+    // "CSV" hands the same grid to the console's export wizard, titled alike.
+    form->ExportButton->click();
+    ASSERT_EQ(fx.console().wizardCalls.size(), 2u);
+    EXPECT_EQ(fx.console().wizardCalls[1].name, host::_CMN_EXPORT_WIZ_NAME);
+    EXPECT_EQ(fx.console().wizardCalls[1].params,
+              QStringLiteral("title:Zarada zaposlenih, 2024-03-01 – 2024-03-31;header:"));
+    EXPECT_EQ(fx.console().wizardCalls[1].activeGrid, form->Grid);
 }
 
 TEST_F(CommissionTest, TitleClicksSortAscendingThenDescending)
