@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -301,6 +303,29 @@ TEST_F(AuditFixture, TheWindowListsTheRecordsOfTheRangeAndEmployee)
     form->ClearButtonClick();
     EXPECT_EQ(form->EmployeeID(), 0);
     EXPECT_EQ(lines.recordCount(), 3);
+}
+
+// Not a test: takes the guide's picture of the window, after a rule of each
+// kind, a change of one and a recalculation, into the folder
+// SPA_SCREENSHOT_DIR names:
+//   tests/support/mariadb-fixture start /tmp/spashot
+//   SPA_TEST_SOCKET=/tmp/spashot/s QT_QPA_PLATFORM=offscreen SPA_SCREENSHOT_DIR=docs/screenshots \
+//       build/test/bin/tests/spa.tst_audit --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_*Screenshot'
+//   tests/support/mariadb-fixture stop /tmp/spashot
+TEST_F(AuditFixture, DISABLED_AuditScreenshot)
+{
+    const QString dir = qEnvironmentVariable("SPA_SCREENSHOT_DIR");
+    ASSERT_FALSE(dir.isEmpty()) << "SPA_SCREENSHOT_DIR is not set";
+    fx.addProductRule(mila, massage, 15);
+    fx.addCategoryRule(ivan, category, 5);
+    fx.connection().execute(QStringLiteral("UPDATE spaemployeecategorypr SET profitpercent = 7.5"));
+    SpaDM->RecalculateProfitPercents(QDate(2024, 3, 1), QDate(2024, 3, 31), 0);
+    std::unique_ptr<TSpaAuditForm> form(host::createForm<TSpaAuditForm>(nullptr, TSpaAuditForm::OnClose::Keep));
+    ASSERT_TRUE(form->Load());
+    form->show();
+    QApplication::processEvents();
+    const QString file = dir + QStringLiteral("/audit.png");
+    ASSERT_TRUE(form->grab().save(file)) << file.toStdString();
 }
 
 } // namespace
