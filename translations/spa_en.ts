@@ -1049,6 +1049,14 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>&amp;Kartica</source>
         <translation>S&amp;tatement</translation>
     </message>
+    <message>
+        <source>&amp;CSV</source>
+        <translation>E&amp;xport</translation>
+    </message>
+    <message>
+        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
+        <translation>Export the table to a CSV file for spreadsheets</translation>
+    </message>
 </context>
 <context>
     <name>TSpaPartnerForm</name>
@@ -1079,6 +1087,14 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>&amp;Kartica</source>
         <translation>S&amp;tatement</translation>
+    </message>
+    <message>
+        <source>&amp;CSV</source>
+        <translation>E&amp;xport</translation>
+    </message>
+    <message>
+        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
+        <translation>Export the table to a CSV file for spreadsheets</translation>
     </message>
 </context>
 <context>
@@ -1181,6 +1197,14 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Stavke sa novim procentom zarade</source>
         <translation>Items with a new profit percentage</translation>
+    </message>
+    <message>
+        <source>&amp;CSV</source>
+        <translation>E&amp;xport</translation>
+    </message>
+    <message>
+        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
+        <translation>Export the table to a CSV file for spreadsheets</translation>
     </message>
 </context>
 <context>

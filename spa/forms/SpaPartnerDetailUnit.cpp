@@ -122,12 +122,16 @@ void TSpaPartnerDetailForm::CreateControls()
 
     auto *bottom = new QHBoxLayout;
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    ExportButton = ui::plainButton(tr("&CSV"), QStringLiteral("ExportButton"), this);
+    ExportButton->setToolTip(tr("Izvoz tabele u CSV datoteku za tabelarne programe"));
+    connect(ExportButton, &QPushButton::clicked, this, ui::guard([this] { ExportButtonClick(); }));
     StatementButton = ui::plainButton(tr("&Kartica"), QStringLiteral("StatementButton"), this);
     CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
     connect(StatementButton, &QPushButton::clicked, this, ui::guard([this] { StatementButtonClick(); }));
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
     bottom->addWidget(PrintButton);
+    bottom->addWidget(ExportButton);
     bottom->addWidget(StatementButton);
     bottom->addStretch();
     bottom->addWidget(CloseButton);
@@ -234,6 +238,11 @@ void TSpaPartnerDetailForm::StatementButtonClick()
 void TSpaPartnerDetailForm::PrintButtonClick()
 {
     host::PrintGrid(GlobalConsole.get(), SpaPartnerDetailDBG, windowTitle());
+}
+
+void TSpaPartnerDetailForm::ExportButtonClick()
+{
+    host::ExportGrid(GlobalConsole.get(), SpaPartnerDetailDBG, windowTitle());
 }
 
 void TSpaPartnerDetailForm::CloseButtonClick()

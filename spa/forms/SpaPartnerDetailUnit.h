@@ -49,6 +49,8 @@ public:
     // when a date cannot be read), modal.
     void StatementButtonClick();
     void PrintButtonClick();
+    // The same grid as a CSV file, through the console's export wizard.
+    void ExportButtonClick();
     void CloseButtonClick();
 
     int PartnerID() const { return FPartnerID; }
@@ -63,6 +65,7 @@ public:
     QPushButton *FindButton = nullptr;
     ui::DBGrid *SpaPartnerDetailDBG = nullptr;
     QPushButton *PrintButton = nullptr;
+    QPushButton *ExportButton = nullptr;
     QPushButton *StatementButton = nullptr;
     QPushButton *CloseButton = nullptr;
 

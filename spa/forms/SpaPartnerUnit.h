@@ -44,6 +44,8 @@ public:
     // The current partner's statement (this year until today), modal.
     void StatementButtonClick();
     void PrintButtonClick();
+    // The same grid as a CSV file, through the console's export wizard.
+    void ExportButtonClick();
     void CloseButtonClick();
 
     // 0 while all partners are shown.
@@ -55,6 +57,7 @@ public:
     QPushButton *PartnerButton = nullptr;
     ui::DBGrid *SpaPartnerDBG = nullptr;
     QPushButton *PrintButton = nullptr;
+    QPushButton *ExportButton = nullptr;
     QPushButton *StatementButton = nullptr;
     QPushButton *CloseButton = nullptr;
 

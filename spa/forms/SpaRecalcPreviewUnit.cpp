@@ -88,6 +88,9 @@ void TSpaRecalcPreviewForm::CreateControls()
 
     WriteButton = ui::plainButton(tr("&Upiši"), QStringLiteral("WriteButton"), this);
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
+    ExportButton = ui::plainButton(tr("&CSV"), QStringLiteral("ExportButton"), this);
+    ExportButton->setToolTip(tr("Izvoz tabele u CSV datoteku za tabelarne programe"));
+    connect(ExportButton, &QPushButton::clicked, this, ui::guard([this] { ExportButtonClick(); }));
     CancelButton = ui::plainButton(tr("&Otkaži"), QStringLiteral("CancelButton"), this);
     connect(WriteButton, &QPushButton::clicked, this, ui::guard([this] { WriteButtonClick(); }));
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
@@ -95,6 +98,7 @@ void TSpaRecalcPreviewForm::CreateControls()
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(PrintButton);
+    bottom->addWidget(ExportButton);
     bottom->addStretch();
     bottom->addWidget(WriteButton);
     bottom->addWidget(CancelButton);
@@ -145,6 +149,11 @@ void TSpaRecalcPreviewForm::WriteButtonClick()
 void TSpaRecalcPreviewForm::PrintButtonClick()
 {
     host::PrintGrid(GlobalConsole.get(), SpaRecalcDBG, windowTitle() + QLatin1Char(' ') + FPeriod);
+}
+
+void TSpaRecalcPreviewForm::ExportButtonClick()
+{
+    host::ExportGrid(GlobalConsole.get(), SpaRecalcDBG, windowTitle() + QLatin1Char(' ') + FPeriod);
 }
 
 void TSpaRecalcPreviewForm::CancelButtonClick()

@@ -45,6 +45,8 @@ public:
 
     void WriteButtonClick();
     void PrintButtonClick();
+    // The same grid as a CSV file, through the console's export wizard.
+    void ExportButtonClick();
     void CancelButtonClick();
 
     // The name a line shows for an employee.
@@ -56,6 +58,7 @@ public:
     QLabel *SummaryLabel = nullptr;
     QPushButton *WriteButton = nullptr;
     QPushButton *PrintButton = nullptr;
+    QPushButton *ExportButton = nullptr;
     QPushButton *CancelButton = nullptr;
 
 private:

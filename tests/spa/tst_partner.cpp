@@ -10,6 +10,7 @@
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
 #include "spa/host/createform.h"
+#include "spa/host/hosttexts.h"
 #include "tests/spa/support/balancelines.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
@@ -148,6 +149,12 @@ TEST_F(PartnerFormTest, NoWorkOrdersGivesAnEmptyGridThatStillPrints)
     EXPECT_EQ(fx.console().wizardCalls[0].activeGrid, form->SpaPartnerDBG);
     EXPECT_EQ(fx.console().setActiveGridCalls,
               (std::vector<ui::DBGrid *>{form->SpaPartnerDBG, &previous}));
+    // "CSV": the same grid and title to the export wizard.
+    form->ExportButton->click();
+    ASSERT_EQ(fx.console().wizardCalls.size(), 2u);
+    EXPECT_EQ(fx.console().wizardCalls[1].name, host::_CMN_EXPORT_WIZ_NAME);
+    EXPECT_EQ(fx.console().wizardCalls[1].params, QStringLiteral("title:Partneri;header:"));
+    EXPECT_EQ(fx.console().wizardCalls[1].activeGrid, form->SpaPartnerDBG);
 }
 
 struct ChoiceCase

@@ -8,6 +8,7 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/host/createform.h"
+#include "spa/host/hosttexts.h"
 #include "tests/spa/support/balancelines.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
@@ -205,6 +206,10 @@ TEST_F(PartnerDetailTest, PrintsWithThePartnersNameAsTitle)
     ASSERT_EQ(fx.console().wizardCalls.size(), 1u);
     EXPECT_EQ(fx.console().wizardCalls[0].params, QStringLiteral("title:Ana;header:"));
     EXPECT_EQ(fx.console().wizardCalls[0].activeGrid, form->SpaPartnerDetailDBG);
+    form->ExportButton->click();
+    ASSERT_EQ(fx.console().wizardCalls.size(), 2u);
+    EXPECT_EQ(fx.console().wizardCalls[1].name, host::_CMN_EXPORT_WIZ_NAME);
+    EXPECT_EQ(fx.console().wizardCalls[1].activeGrid, form->SpaPartnerDetailDBG);
 }
 
 TEST_F(PartnerDetailTest, DefaultButtonAndClosingKeys)

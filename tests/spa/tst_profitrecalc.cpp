@@ -10,6 +10,7 @@
 #include "spa/forms/SpaProfitUnit.h"
 #include "spa/forms/SpaRecalcPreviewUnit.h"
 #include "spa/host/createform.h"
+#include "spa/host/hosttexts.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -286,6 +287,7 @@ TEST_F(RecalcTest, previewShowsWhatWouldChangeAndCancelWritesNothing)
         rows = previewRows(preview);
         summary = preview.SummaryLabel->text();
         preview.PrintButton->click();
+        preview.ExportButton->click();
         preview.CancelButton->click();
     });
     form->RecalculateButtonClick();
@@ -295,8 +297,10 @@ TEST_F(RecalcTest, previewShowsWhatWouldChangeAndCancelWritesNothing)
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(summary, QStringLiteral("Stavki u periodu: 5, za izmenu: 3. Provizija pre preračuna: %1, posle: %2.")
                            .arg(QLocale().toString(23.91, 'f', 2), QLocale().toString(52.11, 'f', 2)));
-    ASSERT_EQ(fx.console().wizardCalls.size(), 1u);
+    ASSERT_EQ(fx.console().wizardCalls.size(), 2u);
     EXPECT_TRUE(fx.console().wizardCalls.front().params.contains(QStringLiteral("2024-05-01 - 2024-05-31")));
+    EXPECT_EQ(fx.console().wizardCalls.back().name, host::_CMN_EXPORT_WIZ_NAME);
+    EXPECT_EQ(fx.console().wizardCalls.back().params, fx.console().wizardCalls.front().params);
     EXPECT_EQ(fx.scalar(QStringLiteral(
                   "SELECT GROUP_CONCAT(profitpercent ORDER BY spadocumentitemid) FROM spadocumentitem"))
                   .toString(),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QThread>
 
 #include <atomic>
 #include <pwd.h>
@@ -98,12 +99,19 @@ TestDatabase::~TestDatabase()
     try {
         if (!m_connection->isConnected())
             m_connection->reconnect();
-        try {
-            m_connection->execute(drop);
-        } catch (const db::DatabaseError &) {
-            // The server was restarted under a connection that had been idle.
-            m_connection->reconnect();
-            m_connection->execute(drop);
+        // Tried again on a fresh connection: the server may have been
+        // restarted under an idle connection, and a drop racing the removal
+        // of a closed table's files can find the folder not empty yet.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                m_connection->execute(drop);
+                break;
+            } catch (const db::DatabaseError &) {
+                if (attempt == 3)
+                    throw;
+                QThread::msleep(100);
+                m_connection->reconnect();
+            }
         }
     } catch (const std::exception &e) {
         ADD_FAILURE() << "cannot drop test database " << name().toStdString() << ": " << e.what();
