@@ -1179,6 +1179,18 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>&amp;Preračunaj</source>
         <translation>&amp;Recalculate</translation>
     </message>
+    <message>
+        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
+        <translation>Export the table to a CSV file for spreadsheets</translation>
+    </message>
+    <message>
+        <source>&amp;CSV</source>
+        <translation>E&amp;xport</translation>
+    </message>
+    <message>
+        <source>CS&amp;V</source>
+        <translation>Exp&amp;ort</translation>
+    </message>
 </context>
 <context>
     <name>TSpaRecalcPreviewForm</name>

@@ -254,6 +254,20 @@ QWidget *TSpaProfitForm::CreateBottomPanel()
     PrintCatPrButton->setGeometry(8, top, ButtonWidth, ButtonHeight);
     PrintProdButton = ui::actionButton(PrintProd, QStringLiteral("PrintProdButton"), BottomPanel);
     PrintProdButton->setGeometry(LeftWidth + 8, top, ButtonWidth, ButtonHeight);
+    const auto exportButton = [this, top](const QString &text, const char *name, int left, ui::DBGrid *grid,
+                                          int listCaption) {
+        QPushButton *button = ui::plainButton(text, QString::fromLatin1(name), BottomPanel);
+        button->setGeometry(left, top, ButtonWidth, ButtonHeight);
+        button->setToolTip(tr("Izvoz tabele u CSV datoteku za tabelarne programe"));
+        connect(button, &QPushButton::clicked, this, ui::guard([this, grid, listCaption] {
+            host::ExportGrid(GlobalConsole.get(), grid, ListTitle(LoadResString(listCaption)));
+        }));
+        return button;
+    };
+    ExportCatPrButton = exportButton(tr("&CSV"), "ExportCatPrButton", 8 + ButtonWidth + 5, SpaEmployeeCategoryPrDBG,
+                                     _SPA_CAT_PR_CAP);
+    ExportProdButton = exportButton(tr("CS&V"), "ExportProdButton", LeftWidth + 8 + ButtonWidth + 5,
+                                    SpaEmployeeProductDBG, _SPA_PROD_CAP);
     CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), BottomPanel);
     CloseButton->setGeometry(ClientWidth - 8 - ButtonWidth, top, ButtonWidth, ButtonHeight);
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
@@ -441,10 +455,15 @@ void TSpaProfitForm::SpaEmployeeProductDBGDblClick()
 
 // --- printing
 
-void TSpaProfitForm::PrintList(ui::DBGrid *grid, const QString &listName)
+QString TSpaProfitForm::ListTitle(const QString &listName) const
 {
     const QString separator = QStringLiteral(" - ");
-    host::PrintGrid(GlobalConsole.get(), grid, EmployeeEdit->text() + separator + listName + separator + windowTitle());
+    return EmployeeEdit->text() + separator + listName + separator + windowTitle();
+}
+
+void TSpaProfitForm::PrintList(ui::DBGrid *grid, const QString &listName)
+{
+    host::PrintGrid(GlobalConsole.get(), grid, ListTitle(listName));
 }
 
 void TSpaProfitForm::PrintCatPrExecute()

@@ -98,6 +98,9 @@ public:
     QWidget *BottomPanel = nullptr;
     QPushButton *PrintCatPrButton = nullptr;
     QPushButton *PrintProdButton = nullptr;
+    // Each list as a CSV file, titled as it prints.
+    QPushButton *ExportCatPrButton = nullptr;
+    QPushButton *ExportProdButton = nullptr;
     QPushButton *CloseButton = nullptr;
 
     // --- actions
@@ -123,6 +126,7 @@ private:
     bool AskPercent(const QString &caption, const QString &prompt, const QString &errorText,
                     const QString &initial, double &value);
     void PrintList(ui::DBGrid *grid, const QString &listName);
+    QString ListTitle(const QString &listName) const;
 
     qint64 FEmployeeID = 0;
     std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;

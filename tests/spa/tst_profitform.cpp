@@ -9,6 +9,7 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaProfitUnit.h"
 #include "spa/host/createform.h"
+#include "spa/host/hosttexts.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -359,6 +360,18 @@ TEST_F(ProfitFormTest, printingSendsTheComposedTitle)
               QStringLiteral("title:Mila Milić - Proizvodi - Procenat profita;header:"));
     EXPECT_EQ(fx.console().wizardCalls[1].activeGrid, form->SpaEmployeeProductDBG);
     EXPECT_EQ(fx.console().activeGrid, &consoleGrid);
+
+    // Each list's CSV button: the same grid and title to the export wizard.
+    form->ExportCatPrButton->click();
+    form->ExportProdButton->click();
+    ASSERT_EQ(fx.console().wizardCalls.size(), 4u);
+    for (size_t c : {2u, 3u})
+        EXPECT_EQ(fx.console().wizardCalls[c].name, host::_CMN_EXPORT_WIZ_NAME);
+    EXPECT_EQ(fx.console().wizardCalls[2].params,
+              QStringLiteral("title:Mila Milić - Kategorije - Procenat profita;header:"));
+    EXPECT_EQ(fx.console().wizardCalls[2].activeGrid, form->SpaEmployeeCategoryPrDBG);
+    EXPECT_EQ(fx.console().wizardCalls[3].params, fx.console().wizardCalls[1].params);
+    EXPECT_EQ(fx.console().wizardCalls[3].activeGrid, form->SpaEmployeeProductDBG);
 }
 
 TEST_F(ProfitFormTest, dateChoosersStartAtTodayAndKeepTheFieldOnCancel)
