@@ -343,6 +343,17 @@
     </message>
 </context>
 <context>
+    <name>ExportButton</name>
+    <message>
+        <source>&amp;CSV</source>
+        <translation>E&amp;xport</translation>
+    </message>
+    <message>
+        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
+        <translation>Export the table to a CSV file for spreadsheets</translation>
+    </message>
+</context>
+<context>
     <name>HostTexts</name>
     <message>
         <source>Modul &quot;%s&quot; nije dostupan.</source>
@@ -1049,14 +1060,6 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>&amp;Kartica</source>
         <translation>S&amp;tatement</translation>
     </message>
-    <message>
-        <source>&amp;CSV</source>
-        <translation>E&amp;xport</translation>
-    </message>
-    <message>
-        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
-        <translation>Export the table to a CSV file for spreadsheets</translation>
-    </message>
 </context>
 <context>
     <name>TSpaPartnerForm</name>
@@ -1087,14 +1090,6 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>&amp;Kartica</source>
         <translation>S&amp;tatement</translation>
-    </message>
-    <message>
-        <source>&amp;CSV</source>
-        <translation>E&amp;xport</translation>
-    </message>
-    <message>
-        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
-        <translation>Export the table to a CSV file for spreadsheets</translation>
     </message>
 </context>
 <context>
@@ -1180,14 +1175,6 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <translation>&amp;Recalculate</translation>
     </message>
     <message>
-        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
-        <translation>Export the table to a CSV file for spreadsheets</translation>
-    </message>
-    <message>
-        <source>&amp;CSV</source>
-        <translation>E&amp;xport</translation>
-    </message>
-    <message>
         <source>CS&amp;V</source>
         <translation>Exp&amp;ort</translation>
     </message>
@@ -1209,14 +1196,6 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Stavke sa novim procentom zarade</source>
         <translation>Items with a new profit percentage</translation>
-    </message>
-    <message>
-        <source>&amp;CSV</source>
-        <translation>E&amp;xport</translation>
-    </message>
-    <message>
-        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
-        <translation>Export the table to a CSV file for spreadsheets</translation>
     </message>
 </context>
 <context>
@@ -1256,14 +1235,6 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Datum do je pre datuma od.</source>
         <translation>The end date is before the start date.</translation>
-    </message>
-    <message>
-        <source>&amp;CSV</source>
-        <translation>E&amp;xport</translation>
-    </message>
-    <message>
-        <source>Izvoz tabele u CSV datoteku za tabelarne programe</source>
-        <translation>Export the table to a CSV file for spreadsheets</translation>
     </message>
 </context>
 <context>

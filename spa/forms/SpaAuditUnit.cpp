@@ -16,7 +16,7 @@
 using db::FieldType;
 
 TSpaAuditForm::TSpaAuditForm(QWidget *owner, OnClose onClose)
-    : TSpaReportFrame(owner, onClose, QStringLiteral("SpaAuditForm"), tr("Promene procenata"),
+    : TSpaEmployeeReport(owner, onClose, QStringLiteral("SpaAuditForm"), tr("Promene procenata"),
                       Parts{true, tr("Zaposleni"), tr("Izaberi zaposlenog"), tr("Svi zaposleni")})
 {
     const auto column = [](const char *field, int width) { return ui::readOnlyColumn(field, width); };
@@ -130,34 +130,9 @@ bool TSpaAuditForm::LoadFor(qint64 employeeId, const QString &employeeName)
     lines.setIndexName(index);
     lines.first();
 
-    FEmployeeID = employeeId;
-    FEmployeeName = employeeName;
-    ChooserEdit->setText(employeeName);
+    ShowEmployee(employeeId, employeeName);
     SetLoadedRange(from, to);
     SetSummary(tr("Promena: %1").arg(rows.rows.size()));
     return true;
 }
 
-QString TSpaAuditForm::PrintTitle() const
-{
-    QString title = windowTitle() + QStringLiteral(", ") + RangeText(LoadedFrom(), LoadedTo());
-    if (FEmployeeID > 0)
-        title += QStringLiteral(", ") + FEmployeeName;
-    return title;
-}
-
-void TSpaAuditForm::ChooserButtonClick()
-{
-    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
-    if (!employees)
-        return;
-    host::TEmployeeDesc employee;
-    if (!employees->SelectEmployee(employee))
-        return;
-    LoadFor(employee.EmployeeID, employee.FirstName + QLatin1Char(' ') + employee.LastName);
-}
-
-void TSpaAuditForm::ClearButtonClick()
-{
-    LoadFor(0, QString());
-}

@@ -13,7 +13,7 @@
 // the items it changed and the range's commission before and after. One
 // employee's changes, chosen with the employee chooser, or all. Filled into
 // the data module's SpaAuditCDS.
-class TSpaAuditForm final : public TSpaReportFrame
+class TSpaAuditForm final : public TSpaEmployeeReport
 {
     Q_OBJECT
 public:
@@ -23,22 +23,12 @@ public:
     void FormCreate();
 
     bool Load() override;
-    QString PrintTitle() const override;
-    void ChooserButtonClick() override;
-    void ClearButtonClick() override;
-
-    // 0 while all employees are shown.
-    qint64 EmployeeID() const { return FEmployeeID; }
     // Loads one employee's changes (0: all) under that name.
-    bool LoadFor(qint64 employeeId, const QString &employeeName);
+    bool LoadFor(qint64 employeeId, const QString &employeeName) override;
 
     // The kind of a record as the window names it.
     static QString KindText(const QString &kind);
     // The records changed from :fromdate to :todate, of one employee
     // (:employeeid) or of all, newest first.
     static QString Statement(bool oneEmployee);
-
-private:
-    qint64 FEmployeeID = 0;
-    QString FEmployeeName;
 };

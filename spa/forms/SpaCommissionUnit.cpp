@@ -38,7 +38,7 @@ QString summary(qint64 items, double value, double commission)
 } // namespace
 
 TSpaCommissionForm::TSpaCommissionForm(QWidget *owner, OnClose onClose)
-    : TSpaReportFrame(owner, onClose, QStringLiteral("SpaCommissionForm"), tr("Zarada zaposlenih"),
+    : TSpaEmployeeReport(owner, onClose, QStringLiteral("SpaCommissionForm"), tr("Zarada zaposlenih"),
                       Parts{true, tr("Zaposleni"), tr("Izaberi zaposlenog"), tr("Svi zaposleni")})
 {
     ui::GridColumn employee = ui::readOnlyColumn("Employee", 160);
@@ -148,39 +148,13 @@ bool TSpaCommissionForm::LoadFor(qint64 employeeId, const QString &employeeName)
     lines.setIndexName(index);
     lines.first();
 
-    FEmployeeID = employeeId;
-    FEmployeeName = employeeName;
-    ChooserEdit->setText(employeeName);
+    ShowEmployee(employeeId, employeeName);
     FTotalItems = totalItems;
     FTotalValue = SpaMoney::cents(totalValue);
     FTotalCommission = SpaMoney::cents(totalCommission);
     SetLoadedRange(from, to);
     SetSummary(summary(FTotalItems, FTotalValue, FTotalCommission));
     return true;
-}
-
-QString TSpaCommissionForm::PrintTitle() const
-{
-    QString title = windowTitle() + QStringLiteral(", ") + RangeText(LoadedFrom(), LoadedTo());
-    if (FEmployeeID > 0)
-        title += QStringLiteral(", ") + FEmployeeName;
-    return title;
-}
-
-void TSpaCommissionForm::ChooserButtonClick()
-{
-    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
-    if (!employees)
-        return;
-    host::TEmployeeDesc employee;
-    if (!employees->SelectEmployee(employee))
-        return;
-    LoadFor(employee.EmployeeID, employee.FirstName + QLatin1Char(' ') + employee.LastName);
-}
-
-void TSpaCommissionForm::ClearButtonClick()
-{
-    LoadFor(0, QString());
 }
 
 void TSpaCommissionForm::GridDblClick()

@@ -14,7 +14,7 @@
 // summary line. One employee, chosen with the employee chooser, or all.
 // Filled into the data module's SpaCommissionCDS; a double click opens the
 // items of the current line (TSpaCommissionItemsForm).
-class TSpaCommissionForm final : public TSpaReportFrame
+class TSpaCommissionForm final : public TSpaEmployeeReport
 {
     Q_OBJECT
 public:
@@ -24,16 +24,11 @@ public:
     void FormCreate();
 
     bool Load() override;
-    QString PrintTitle() const override;
-    // The employee chooser; a confirmed choice loads that employee's line.
-    void ChooserButtonClick() override;
-    // All employees again.
-    void ClearButtonClick() override;
+    // Loads one employee's line (0: all) under that name.
+    bool LoadFor(qint64 employeeId, const QString &employeeName) override;
     // The items of the current line, modal.
     void GridDblClick() override;
 
-    // 0 while all employees are shown.
-    qint64 EmployeeID() const { return FEmployeeID; }
     // The totals of the lines shown, in cents.
     qint64 TotalItems() const { return FTotalItems; }
     double TotalValue() const { return FTotalValue; }
@@ -51,10 +46,6 @@ public:
     static db::Params RangeParams(const QDate &from, const QDate &to, qint64 employeeId);
 
 private:
-    bool LoadFor(qint64 employeeId, const QString &employeeName);
-
-    qint64 FEmployeeID = 0;
-    QString FEmployeeName;
     qint64 FTotalItems = 0;
     double FTotalValue = 0, FTotalCommission = 0;
 };

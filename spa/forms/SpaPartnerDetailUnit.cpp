@@ -122,9 +122,7 @@ void TSpaPartnerDetailForm::CreateControls()
 
     auto *bottom = new QHBoxLayout;
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
-    ExportButton = ui::plainButton(tr("&CSV"), QStringLiteral("ExportButton"), this);
-    ExportButton->setToolTip(tr("Izvoz tabele u CSV datoteku za tabelarne programe"));
-    connect(ExportButton, &QPushButton::clicked, this, ui::guard([this] { ExportButtonClick(); }));
+    ExportButton = host::CreateExportButton(this, QStringLiteral("ExportButton"), [this] { ExportButtonClick(); });
     StatementButton = ui::plainButton(tr("&Kartica"), QStringLiteral("StatementButton"), this);
     CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));

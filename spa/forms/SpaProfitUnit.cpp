@@ -256,15 +256,14 @@ QWidget *TSpaProfitForm::CreateBottomPanel()
     PrintProdButton->setGeometry(LeftWidth + 8, top, ButtonWidth, ButtonHeight);
     const auto exportButton = [this, top](const QString &text, const char *name, int left, ui::DBGrid *grid,
                                           int listCaption) {
-        QPushButton *button = ui::plainButton(text, QString::fromLatin1(name), BottomPanel);
+        QPushButton *button = host::CreateExportButton(
+            BottomPanel, QString::fromLatin1(name),
+            [this, grid, listCaption] { host::ExportGrid(GlobalConsole.get(), grid, ListTitle(LoadResString(listCaption))); },
+            text);
         button->setGeometry(left, top, ButtonWidth, ButtonHeight);
-        button->setToolTip(tr("Izvoz tabele u CSV datoteku za tabelarne programe"));
-        connect(button, &QPushButton::clicked, this, ui::guard([this, grid, listCaption] {
-            host::ExportGrid(GlobalConsole.get(), grid, ListTitle(LoadResString(listCaption)));
-        }));
         return button;
     };
-    ExportCatPrButton = exportButton(tr("&CSV"), "ExportCatPrButton", 8 + ButtonWidth + 5, SpaEmployeeCategoryPrDBG,
+    ExportCatPrButton = exportButton(QString(), "ExportCatPrButton", 8 + ButtonWidth + 5, SpaEmployeeCategoryPrDBG,
                                      _SPA_CAT_PR_CAP);
     ExportProdButton = exportButton(tr("CS&V"), "ExportProdButton", LeftWidth + 8 + ButtonWidth + 5,
                                     SpaEmployeeProductDBG, _SPA_PROD_CAP);

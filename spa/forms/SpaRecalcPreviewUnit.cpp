@@ -88,9 +88,7 @@ void TSpaRecalcPreviewForm::CreateControls()
 
     WriteButton = ui::plainButton(tr("&Upiši"), QStringLiteral("WriteButton"), this);
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
-    ExportButton = ui::plainButton(tr("&CSV"), QStringLiteral("ExportButton"), this);
-    ExportButton->setToolTip(tr("Izvoz tabele u CSV datoteku za tabelarne programe"));
-    connect(ExportButton, &QPushButton::clicked, this, ui::guard([this] { ExportButtonClick(); }));
+    ExportButton = host::CreateExportButton(this, QStringLiteral("ExportButton"), [this] { ExportButtonClick(); });
     CancelButton = ui::plainButton(tr("&Otkaži"), QStringLiteral("CancelButton"), this);
     connect(WriteButton, &QPushButton::clicked, this, ui::guard([this] { WriteButtonClick(); }));
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));

@@ -10,6 +10,8 @@
 #include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
+#include "spa/host/hosttexts.h"
+#include "spa/host/interfaces.h"
 #include "spa/host/routines.h"
 
 #include <QHBoxLayout>
@@ -127,11 +129,9 @@ void TSpaReportFrame::CreateControls(const Parts &parts)
 
     FButtons = new QHBoxLayout;
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
-    ExportButton = ui::plainButton(tr("&CSV"), QStringLiteral("ExportButton"), this);
-    ExportButton->setToolTip(tr("Izvoz tabele u CSV datoteku za tabelarne programe"));
+    ExportButton = host::CreateExportButton(this, QStringLiteral("ExportButton"), [this] { ExportButtonClick(); });
     CloseButton = ui::plainButton(tr("&Zatvori"), QStringLiteral("CloseButton"), this);
     connect(PrintButton, &QPushButton::clicked, this, ui::guard([this] { PrintButtonClick(); }));
-    connect(ExportButton, &QPushButton::clicked, this, ui::guard([this] { ExportButtonClick(); }));
     connect(CloseButton, &QPushButton::clicked, this, ui::guard([this] { CloseButtonClick(); }));
     FButtons->addWidget(PrintButton);
     FButtons->addWidget(ExportButton);
@@ -268,4 +268,35 @@ void TSpaReportFrame::ExportButtonClick()
 void TSpaReportFrame::CloseButtonClick()
 {
     close();
+}
+
+QString TSpaEmployeeReport::PrintTitle() const
+{
+    QString title = windowTitle() + QStringLiteral(", ") + RangeText(LoadedFrom(), LoadedTo());
+    if (FEmployeeID > 0)
+        title += QStringLiteral(", ") + FEmployeeName;
+    return title;
+}
+
+void TSpaEmployeeReport::ChooserButtonClick()
+{
+    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
+    if (!employees)
+        return;
+    host::TEmployeeDesc employee;
+    if (!employees->SelectEmployee(employee))
+        return;
+    LoadFor(employee.EmployeeID, employee.FirstName + QLatin1Char(' ') + employee.LastName);
+}
+
+void TSpaEmployeeReport::ClearButtonClick()
+{
+    LoadFor(0, QString());
+}
+
+void TSpaEmployeeReport::ShowEmployee(qint64 employeeId, const QString &employeeName)
+{
+    FEmployeeID = employeeId;
+    FEmployeeName = employeeName;
+    ChooserEdit->setText(employeeName);
 }

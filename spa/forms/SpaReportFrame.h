@@ -149,3 +149,31 @@ private:
     QHBoxLayout *FButtons = nullptr;
     std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;
 };
+
+// A report of one employee (chosen with the employee chooser) or of all:
+// the choice, the print title with the range and the employee's name, and
+// the chooser's buttons. The report loads through LoadFor, which calls
+// ShowEmployee once its lines are in.
+class TSpaEmployeeReport : public TSpaReportFrame
+{
+public:
+    using TSpaReportFrame::TSpaReportFrame;
+
+    QString PrintTitle() const override;
+    // The employee chooser; a confirmed choice loads that employee.
+    void ChooserButtonClick() override;
+    // All employees again.
+    void ClearButtonClick() override;
+
+    // 0 while all employees are shown.
+    qint64 EmployeeID() const { return FEmployeeID; }
+    // Loads one employee's lines (0: all) under that name.
+    virtual bool LoadFor(qint64 employeeId, const QString &employeeName) = 0;
+
+protected:
+    // The choice whose lines are now shown.
+    void ShowEmployee(qint64 employeeId, const QString &employeeName);
+
+    qint64 FEmployeeID = 0;
+    QString FEmployeeName;
+};

@@ -1,8 +1,12 @@
 #include "spa/host/routines.h"
 
+#include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "spa/host/hosttexts.h"
 #include "spa/host/interfaces.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
 
 namespace host {
 
@@ -55,6 +59,16 @@ void RunOnGrid(IConsole *console, ui::DBGrid *grid, const QString &wizard, const
 void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title, const QString &header)
 {
     RunOnGrid(console, grid, _CMN_PRINT_WIZ_NAME, QStringLiteral("title:") + title + QStringLiteral(";header:") + header);
+}
+
+QPushButton *CreateExportButton(QWidget *parent, const QString &objectName, const std::function<void()> &click,
+                                const QString &text)
+{
+    QPushButton *button = ui::plainButton(
+        text.isEmpty() ? QCoreApplication::translate("ExportButton", "&CSV") : text, objectName, parent);
+    button->setToolTip(QCoreApplication::translate("ExportButton", "Izvoz tabele u CSV datoteku za tabelarne programe"));
+    QObject::connect(button, &QPushButton::clicked, parent, ui::guard([click] { click(); }));
+    return button;
 }
 
 void ExportGrid(IConsole *console, ui::DBGrid *grid, const QString &title)

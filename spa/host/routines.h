@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Routines the host offers its modules: date choosers, rounding, the
 // module-missing message and the print request.
 
@@ -12,6 +14,9 @@
 namespace ui {
 class DBGrid;
 }
+
+class QPushButton;
+class QWidget;
 
 namespace host {
 
@@ -50,5 +55,10 @@ void PrintGrid(IConsole *console, ui::DBGrid *grid, const QString &title, const 
 // The same grid exported to a CSV file through the console's export wizard
 // (the user chooses the file; `title` names it).
 void ExportGrid(IConsole *console, ui::DBGrid *grid, const QString &title);
+// The "CSV" button of a window that prints a list, whose click runs `click`
+// (which usually calls ExportGrid); `text` replaces "&CSV" where a window
+// needs another mnemonic.
+QPushButton *CreateExportButton(QWidget *parent, const QString &objectName, const std::function<void()> &click,
+                                const QString &text = QString());
 
 } // namespace host
