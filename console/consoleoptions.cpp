@@ -54,7 +54,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption printPdf(QStringLiteral("print-pdf"),
                                       QCoreApplication::translate("ConsoleOptions", "Štampa se upisuje u PDF datoteku FILE."),
                                       QStringLiteral("FILE"));
-    const QCommandLineOption host(QStringLiteral("host"), QCoreApplication::translate("ConsoleOptions", "Server baze podataka."),
+    const QCommandLineOption host(QStringLiteral("host"),
+                                  QCoreApplication::translate("ConsoleOptions", "Server baze podataka, ili spisak servera "
+                                                                                "(HOST[:PORT],HOST[:PORT],...): "
+                                                                                "koristi se prvi koji se javi."),
                                   QStringLiteral("HOST"));
     const QCommandLineOption port(QStringLiteral("port"), QCoreApplication::translate("ConsoleOptions", "Port servera."),
                                   QStringLiteral("PORT"));
@@ -99,6 +102,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     options.dataDir = parser.value(dataDir);
     options.printPdf = parser.value(printPdf);
     options.host = parser.value(host);
+    if (const QString bad = db::serverListError(options.host); !bad.isEmpty()) {
+        result.message = QCoreApplication::translate("ConsoleOptions", "Neispravan server u spisku --host: %1").arg(bad);
+        return result;
+    }
     options.socket = parser.value(socket);
     options.user = parser.value(user);
     options.database = parser.value(database);
@@ -125,6 +132,9 @@ DatabaseConfig databaseConfig(const ConsoleOptions &options, const QSettings &se
     };
     DatabaseConfig config;
     config.params.host = pick(options.host, "host");
+    // A list written by hand (host=db1,db2) is read back as a string list.
+    if (options.host.isEmpty() && settings.value(QStringLiteral("database/host")).userType() == QMetaType::QStringList)
+        config.params.host = settings.value(QStringLiteral("database/host")).toStringList().join(QLatin1Char(','));
     config.params.socket = pick(options.socket, "socket");
     config.params.user = pick(options.user, "user");
     config.params.database = pick(options.database, "name");

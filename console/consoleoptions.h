@@ -65,7 +65,8 @@ struct DatabaseConfig
     db::ConnectionParams params;
 };
 
-// The settings keys of a configured server, group "database": host, port,
+// The settings keys of a configured server, group "database": host (one
+// server or a list, as --host takes it), port,
 // socket, user, name, sslCa, and allowUnencrypted (true: a server over the
 // network that offers no TLS is used unencrypted). A password key, should
 // someone add one, is ignored.

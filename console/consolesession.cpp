@@ -59,6 +59,10 @@ bool ConsoleSession::start()
     m_siblings = std::make_unique<SiblingModules>(m_security->GetConnection());
     m_security->setUsers(m_siblings.get());
     m_security->setOnConnected([this] { prepareDatabase(); });
+    // After a lost connection the next action may go to another server of
+    // the list: the status line says which one (once the action is done).
+    QObject::connect(m_security->GetConnection(), &db::Connection::connected, m_security->GetConnection(),
+                     [this] { showStatus(); }, Qt::QueuedConnection);
 
     m_console = host::makeRef<Console>();
     m_console->addModule(host::ISecurityModule::IID, m_security.get());
@@ -221,15 +225,15 @@ void ConsoleSession::showStatus()
         m_window->setUserText(QCoreApplication::translate("ConsoleSession", "Korisnik: nije prijavljen"));
     }
     const db::ConnectionParams &params = m_security->connectionParams();
+    const db::Connection &connection = *m_security->GetConnection();
     QString where;
     if (!m_database.configured)
         where = QCoreApplication::translate("ConsoleSession", "lokalni server");
     else if (!params.host.isEmpty())
-        where = params.port ? QStringLiteral("%1:%2").arg(params.host).arg(params.port) : params.host;
+        where = connection.server().isEmpty() ? params.host : connection.server();
     else
         where = params.socket;
     // Over the network the user sees whether the work travels encrypted.
-    const db::Connection &connection = *m_security->GetConnection();
     if (db::usesTls(params) && connection.isConnected()) {
         const QString cipher = connection.tlsCipher();
         where += QStringLiteral(", ")

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <optional>
 
 namespace db {
 
@@ -551,12 +552,19 @@ struct Connection::Private
     quint64 affectedRows = 0;
     quint64 statementCount = 0;
     QString tlsCipher; // of the current handle; empty: unencrypted
+    std::size_t current = 0; // position of the server in use in the list
+    bool cluster = false;    // the server in use is a cluster node
     std::list<StatementPtr> cache; // most recently used first
     QHash<QString, std::vector<std::pair<QString, QVariant>>> defaults;
 
-    void connectHandle();
+    // Connects to the first server that answers, from the list's position
+    // start on; throws.
+    void connectHandle(std::size_t start);
+    // Connects to one server (null: the unix socket) and sets the session
+    // up; throws.
+    void connectTo(const ServerAddress *server);
     // One connection attempt, with TLS required or without any; throws.
-    MYSQL *connectOnce(bool tls);
+    MYSQL *connectOnce(const ServerAddress *server, bool tls);
     void dropHandle();
     void ensureReady();
     void markLost();
@@ -585,18 +593,79 @@ struct Connection::Private
                                   const Sink &sink);
 };
 
-void Connection::Private::connectHandle()
+void Connection::Private::connectHandle(std::size_t start)
+{
+    const std::vector<ServerAddress> servers = serverList(params);
+    if (servers.empty()) {
+        connectTo(nullptr);
+        return;
+    }
+    // Every server of the list once, from the one asked for; a server that
+    // cannot serve gives way to the next. A refused login or a certificate
+    // that fails its check stops at once: the next server would be reached
+    // with the same account and the same trust.
+    std::optional<DatabaseError> last;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const std::size_t index = (start + i) % servers.size();
+        current = index;
+        try {
+            connectTo(&servers[index]);
+            params.firstServer = unsigned(index);
+            return;
+        } catch (const TlsError &) {
+            throw;
+        } catch (const DatabaseError &e) {
+            if (!e.isServerUnavailable())
+                throw;
+            last = e;
+        }
+    }
+    throw *last;
+}
+
+namespace {
+
+// The value (second column) of the first row of a SHOW statement; empty
+// when it gives no row.
+QByteArray showValue(MYSQL *m, const QByteArray &sql, bool *failed)
+{
+    QByteArray value;
+    *failed = mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0;
+    if (*failed)
+        return value;
+    MYSQL_RES *result = mysql_store_result(m);
+    if (!result) {
+        *failed = mysql_errno(m) != 0;
+        return value;
+    }
+    if (MYSQL_ROW row = mysql_fetch_row(result); row && mysql_num_fields(result) >= 2 && row[1])
+        value = row[1];
+    mysql_free_result(result);
+    return value;
+}
+
+} // namespace
+
+void Connection::Private::connectTo(const ServerAddress *server)
 {
     MYSQL *m = nullptr;
+    const bool tls = server && usesTls(*server);
     try {
-        m = connectOnce(usesTls(params));
+        m = connectOnce(server, tls);
     } catch (const TlsError &e) {
         // Allowed explicitly: a server that offers no TLS at all is used
         // unencrypted. A certificate that fails its check never is.
         if (!params.allowUnencrypted || e.reason() != TlsError::Reason::NotOffered)
             throw;
-        m = connectOnce(false);
+        m = connectOnce(server, false);
     }
+    const auto fail = [m](unsigned number = 0, const char *sqlState = nullptr, const char *text = nullptr) {
+        const DatabaseError error(number ? number : mysql_errno(m),
+                                  QString::fromLatin1(sqlState ? sqlState : mysql_sqlstate(m)),
+                                  text ? QString::fromLatin1(text) : QString::fromUtf8(mysql_error(m)));
+        mysql_close(m);
+        throw error;
+    };
     if (params.readTimeoutSeconds > 10) {
         // A row lock held by another user is reported (1205) before the
         // read timeout would take the server for gone.
@@ -608,15 +677,26 @@ void Connection::Private::connectHandle()
         const QByteArray setRole = roleStatement(params.role);
         const QByteArray database = params.database.toUtf8();
         if (mysql_real_query(m, setRole.constData(), static_cast<unsigned long>(setRole.size())) != 0
-            || (!database.isEmpty() && mysql_select_db(m, database.constData()) != 0)) {
-            const DatabaseError error(mysql_errno(m), QString::fromLatin1(mysql_sqlstate(m)),
-                                      QString::fromUtf8(mysql_error(m)));
-            mysql_close(m);
-            throw error;
-        }
+            || (!database.isEmpty() && mysql_select_db(m, database.constData()) != 0))
+            fail();
+    }
+    // A cluster node serves only while it is part of the cluster's majority
+    // and has caught up; one that is not is passed over like a server that
+    // does not answer. Its session waits for the cluster before each read.
+    bool failed = false;
+    const bool clusterNode = showValue(m, "SHOW VARIABLES LIKE 'wsrep_on'", &failed) == "ON";
+    if (failed)
+        fail();
+    if (clusterNode) {
+        if (showValue(m, "SHOW STATUS LIKE 'wsrep_ready'", &failed) != "ON")
+            fail(1047, "08S01", "WSREP has not yet prepared node for application use");
+        const QByteArray syncWait = "SET SESSION wsrep_sync_wait = 1";
+        if (mysql_real_query(m, syncWait.constData(), static_cast<unsigned long>(syncWait.size())) != 0)
+            fail();
     }
     const char *cipher = mysql_get_ssl_cipher(m);
     tlsCipher = cipher ? QString::fromLatin1(cipher) : QString();
+    cluster = clusterNode;
     mysql = m;
     lost = false;
 }
@@ -631,7 +711,7 @@ QByteArray Connection::Private::roleStatement(const QString &role)
     return "SET ROLE `" + role.toLatin1() + '`';
 }
 
-MYSQL *Connection::Private::connectOnce(bool tls)
+MYSQL *Connection::Private::connectOnce(const ServerAddress *server, bool tls)
 {
     MYSQL *m = mysql_init(nullptr);
     if (!m)
@@ -646,6 +726,10 @@ MYSQL *Connection::Private::connectOnce(bool tls)
         mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
         mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     }
+    if (params.connectTimeoutSeconds > 0) {
+        const unsigned timeout = params.connectTimeoutSeconds;
+        mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    }
 
     const QByteArray sslCa = QFile::encodeName(params.sslCa);
     if (tls) {
@@ -658,7 +742,8 @@ MYSQL *Connection::Private::connectOnce(bool tls)
             mysql_optionsv(m, MYSQL_OPT_SSL_CA, sslCa.constData());
     }
 
-    const QByteArray host = params.host.toUtf8();
+    const QByteArray host = server ? server->host.toUtf8() : QByteArray();
+    const unsigned port = server ? server->port : 0;
     const QByteArray socket = params.socket.toUtf8();
     const QByteArray user = params.user.toUtf8();
     QByteArray password = params.password.toUtf8();
@@ -671,7 +756,7 @@ MYSQL *Connection::Private::connectOnce(bool tls)
                                    user.isEmpty() ? nullptr : user.constData(),
                                    password.isEmpty() ? nullptr : password.constData(),
                                    database.isEmpty() ? nullptr : database.constData(),
-                                   params.port,
+                                   port,
                                    host.isEmpty() && !socket.isEmpty() ? socket.constData() : nullptr,
                                    CLIENT_FOUND_ROWS);
     password.fill('\0');
@@ -728,7 +813,9 @@ void Connection::Private::raise(unsigned number, const char *sqlState, const cha
 {
     DatabaseError error(number, QString::fromLatin1(sqlState ? sqlState : ""),
                         QString::fromUtf8(text ? text : ""));
-    if (error.isConnectionLost())
+    // A cluster node losing the majority fails the commit with 1180 and
+    // serves nothing more; the next action goes to another node.
+    if (error.isConnectionLost() || (cluster && error.number() == ER_ERROR_DURING_COMMIT))
         markLost();
     throw error;
 }
@@ -896,13 +983,15 @@ void Connection::open(const ConnectionParams &params)
     const Waiting waiting;
     close();
     d->params = params;
-    d->connectHandle();
+    const std::size_t servers = serverList(params).size();
+    d->connectHandle(servers > 0 ? params.firstServer % servers : 0);
     d->opened = true;
     d->statementCount = 0;
     d->lastInsertId = 0;
     d->affectedRows = 0;
     d->transactionLost = false;
     d->defaults.clear();
+    emit connected();
 }
 
 void Connection::close()
@@ -912,6 +1001,17 @@ void Connection::close()
     d->lost = false;
     d->inTransaction = false;
     d->transactionLost = false;
+}
+
+QString Connection::server() const
+{
+    const std::vector<ServerAddress> servers = serverList(d->params);
+    return d->current < servers.size() ? servers[d->current].text() : QString();
+}
+
+bool Connection::isClusterNode() const
+{
+    return isConnected() && d->cluster;
 }
 
 bool Connection::isConnected() const
@@ -938,9 +1038,12 @@ void Connection::reconnect()
     const Waiting waiting;
     if (!d->opened)
         throw notOpen();
+    // After a loss the server in use is taken for gone: the next one first.
+    const std::size_t start = d->lost ? d->current + 1 : d->current;
     d->dropHandle();
     d->lost = true; // stays lost until a connection is made
-    d->connectHandle();
+    d->connectHandle(start);
+    emit connected();
 }
 
 quint64 Connection::execute(const QString &sql, const Params &params)
@@ -1093,9 +1196,98 @@ QString Connection::tlsCipher() const
     return isConnected() ? d->tlsCipher : QString();
 }
 
+bool usesTls(const ServerAddress &server)
+{
+    return !server.host.isEmpty() && server.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0;
+}
+
 bool usesTls(const ConnectionParams &params)
 {
-    return !params.host.isEmpty() && params.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0;
+    if (!serverListError(params.host).isEmpty())
+        return true; // never taken for local
+    const std::vector<ServerAddress> servers = serverList(params);
+    return std::any_of(servers.begin(), servers.end(), [](const ServerAddress &s) { return usesTls(s); });
+}
+
+// ---------------------------------------------------------------------------
+// Server lists
+
+namespace {
+
+// One entry, "host", "host:port", "[v6]" or "[v6]:port"; false when it is
+// not well formed.
+bool parseServer(const QString &entry, unsigned defaultPort, ServerAddress *out)
+{
+    const QString text = entry.trimmed();
+    QString host = text;
+    QString port;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        host = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return false;
+            port = rest.mid(1);
+            if (port.isEmpty())
+                return false;
+        }
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        host = text.left(colon);
+        port = text.mid(colon + 1);
+        if (port.isEmpty())
+            return false;
+    }
+    // A bare IPv6 address (more than one colon) keeps the default port.
+    if (host.isEmpty() || host.contains(QLatin1Char(' ')))
+        return false;
+    out->host = host;
+    out->port = defaultPort;
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const uint value = port.toUInt(&ok);
+        if (!ok || value == 0 || value > 65535)
+            return false;
+        out->port = value;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ServerAddress::text() const
+{
+    const QString name = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return port ? name + QLatin1Char(':') + QString::number(port) : name;
+}
+
+QString serverListError(const QString &hosts)
+{
+    if (hosts.trimmed().isEmpty())
+        return {};
+    ServerAddress ignored;
+    for (const QString &entry : hosts.split(QLatin1Char(','))) {
+        if (!parseServer(entry, 0, &ignored))
+            return entry.trimmed().isEmpty() ? QStringLiteral("\"\"") : entry.trimmed();
+    }
+    return {};
+}
+
+std::vector<ServerAddress> serverList(const ConnectionParams &params)
+{
+    std::vector<ServerAddress> servers;
+    if (params.host.trimmed().isEmpty())
+        return servers;
+    for (const QString &entry : params.host.split(QLatin1Char(','))) {
+        ServerAddress server;
+        if (!parseServer(entry, params.port, &server))
+            throw UsageError(QStringLiteral("Not a server address: \"%1\"").arg(entry.trimmed()));
+        servers.push_back(server);
+    }
+    return servers;
 }
 
 void *Connection::nativeHandle() const

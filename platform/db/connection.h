@@ -17,8 +17,12 @@ namespace db {
 
 struct ConnectionParams
 {
-    QString host;      // empty: connect through the unix socket
-    unsigned port = 0; // 0: the client library's default
+    // Empty: connect through the unix socket. Otherwise one server or a list
+    // of them, "db1,db2:3307,[fd00::3]:3308": connecting takes the first
+    // that answers, and after a lost connection the next one (see
+    // serverList).
+    QString host;
+    unsigned port = 0; // of the servers that name none; 0: the client library's default
     QString socket;    // unix socket path, used when host is empty
     QString user;
     QString password;  // kept in memory only; never logged or shown
@@ -39,12 +43,40 @@ struct ConnectionParams
     // beside the interface act with the same rights. Empty: the account's
     // default role. Only letters, digits and '_'.
     QString role;
+    // Connecting to a server that does not answer gives up after this long
+    // and tries the next one of the list. 0: the system's own limit.
+    unsigned connectTimeoutSeconds = 10;
+    // The position in the server list tried first (the server in use, in
+    // the parameters a connection hands out for work beside it).
+    unsigned firstServer = 0;
 };
+
+// One entry of a server list.
+struct ServerAddress
+{
+    QString host;
+    unsigned port = 0; // 0: the client library's default
+
+    // "host" or "host:port"; an IPv6 address in brackets.
+    QString text() const;
+    bool operator==(const ServerAddress &) const = default;
+};
+
+// The servers that params.host lists, in order, each with its own port or
+// params.port; empty for the unix socket. Throws a UsageError naming the
+// entry when the list is not well formed (see serverListError).
+std::vector<ServerAddress> serverList(const ConnectionParams &params);
+
+// Empty when the text is a well-formed server list ("a", "a:3307",
+// "a,b:3307,[::1]:3308"); otherwise the first entry that is not (an empty
+// entry, a port that is not 1 to 65535, an unclosed bracket).
+QString serverListError(const QString &hosts);
 
 // True when the parameters lead over the network, where the connection must
 // be encrypted: a host other than "localhost" (which the client library
-// takes for the local unix socket).
+// takes for the local unix socket) in the list.
 bool usesTls(const ConnectionParams &params);
+bool usesTls(const ServerAddress &server);
 
 // Named statement parameters (":name" in the statement text). Values are bound
 // as typed values over the binary protocol, never spliced into the text:
@@ -90,14 +122,30 @@ public:
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
 
-    void open(const ConnectionParams &params); // throws DatabaseError
+    // Connects to the first server of the list that answers (see
+    // ConnectionParams::firstServer); throws the DatabaseError of the last
+    // one tried when none does.
+    void open(const ConnectionParams &params);
     void close();
     bool isConnected() const;                  // open and not known to be lost
+    // The parameters of open(), with firstServer set to the server in use,
+    // so that a connection opened with them goes to the same server.
     const ConnectionParams &params() const;
+    // The server in use or last used ("host:port"); empty over the unix
+    // socket.
+    QString server() const;
+    // True when the server is a node of a synchronous cluster (wsrep on).
+    // Its session then waits, before each read, until the node has applied
+    // every change committed anywhere in the cluster before the read
+    // (wsrep_sync_wait), so a read at one site sees what another site has
+    // just saved.
+    bool isClusterNode() const;
     // Takes the role now (SET ROLE) and at every reconnect; empty: none.
     // Throws a DatabaseError when the account does not hold it.
     void setRole(const QString &role);
-    // Re-establishes a connection with the same parameters.
+    // Re-establishes a connection with the same parameters: after a lost
+    // connection with the next server of the list, otherwise with the one
+    // in use (or the next that answers).
     void reconnect();
 
     // Runs a statement that returns no rows; gives the number of affected rows.
@@ -145,6 +193,9 @@ public:
 
 signals:
     void connectionLost();
+    // A connection was made (open, or a reconnect after a loss); server()
+    // tells where.
+    void connected();
 
 private:
     struct Private;

@@ -43,9 +43,24 @@ bool DatabaseError::isConnectionLost() const
     case 2013: // CR_SERVER_LOST
     case 2055: // CR_SERVER_LOST_EXTENDED
     case 1927: // ER_CONNECTION_KILLED: the server closes the connection next
+    case 2026: // CR_SSL_CONNECTION_ERROR: an encrypted connection cut off ("unexpected eof")
+    case 1053: // ER_SERVER_SHUTDOWN
         return true;
+    case 1047: // a cluster node without the majority ("WSREP has not yet prepared node ...")
+        return m_sqlState == QLatin1String("08S01");
     default:
         return false;
+    }
+}
+
+bool DatabaseError::isServerUnavailable() const
+{
+    switch (m_number) {
+    case 1040: // ER_CON_COUNT_ERROR: too many connections
+    case 2005: // CR_UNKNOWN_HOST
+        return true;
+    default:
+        return isConnectionLost();
     }
 }
 

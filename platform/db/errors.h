@@ -18,8 +18,14 @@ public:
     QString text() const { return m_text; }
 
     // CR_SERVER_GONE_ERROR (2006), CR_SERVER_LOST (2013) and friends: the
-    // connection is unusable until it is reopened.
+    // connection is unusable until it is reopened. A cluster node that has
+    // lost the cluster's majority (1047, SQLSTATE 08S01) counts too: it
+    // refuses reads and writes until it is back, and another node may serve.
     bool isConnectionLost() const;
+    // The server cannot serve now (not reachable, shutting down, too many
+    // connections, or a cluster node that is not ready): another server of
+    // a list may.
+    bool isServerUnavailable() const;
 
 private:
     unsigned m_number;

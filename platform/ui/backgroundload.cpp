@@ -47,7 +47,8 @@ thread_local int runningDepth = 0;
 struct Shared
 {
     std::atomic<bool> stop{false};
-    std::atomic<qint64> connectionId{0};
+    std::atomic<qint64> connectionId{0}; // set after server
+    QString server; // where the worker's connection went ("host:port")
     std::exception_ptr error;
 };
 
@@ -162,6 +163,7 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
             db::Connection connection;
             connection.open(params);
             const db::RowSet id = connection.query(QStringLiteral("SELECT CONNECTION_ID()"));
+            shared->server = connection.server();
             shared->connectionId = id.rows.at(0).int64(0);
             if (!shared->stop && hook)
                 hook(connection);
@@ -179,7 +181,9 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
     killAgain.setInterval(KillRepeatMs);
     const auto kill = [shared, killVia] {
         const qint64 id = shared->connectionId;
-        if (id == 0 || !killVia || !killVia->isConnected())
+        // Connection ids are per server: on another server of a list the
+        // same id is somebody else's connection.
+        if (id == 0 || !killVia || !killVia->isConnected() || killVia->server() != shared->server)
             return;
         try {
             killVia->execute(QStringLiteral("KILL QUERY %1").arg(id));

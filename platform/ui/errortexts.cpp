@@ -57,6 +57,9 @@ QString databaseErrorSentence(const db::DatabaseError &error)
     case 2013: // CR_SERVER_LOST
     case 2055: // CR_SERVER_LOST_EXTENDED
     case 1927: // ER_CONNECTION_KILLED
+    case 2026: // CR_SSL_CONNECTION_ERROR on an open connection
+    case 1053: // ER_SERVER_SHUTDOWN
+    case 1047: // a cluster node without the cluster's majority
         return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka je prekinuta ili server ne odgovara, pa radnja nije "
                               "završena. Proverite mrežu i server, pa pokušajte ponovo; sledeći pokušaj ponovo "
                               "uspostavlja vezu.");

@@ -4,6 +4,7 @@
 
 #include "platform/db/privateserver.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -66,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--host", "10.0.0.5", "--port", "3308", "--user", "ana", "--database", "drugi"},
                    {{"database/host", "db.local"}, {"database/port", "3307"}, {"database/user", "recepcija"}},
                    true, "10.0.0.5", 3308, "", "ana", "drugi"},
+        ConfigCase{"ServerList",
+                   {"--host", "db1,db2:3307,db3", "--port", "3306"},
+                   {{"database/host", "db.local"}},
+                   true, "db1,db2:3307,db3", 3306, "", nullptr, "spa"},
         ConfigCase{"SocketOnly", {"--socket", "/run/mysqld/mysqld.sock"}, {}, true, "", 0,
                    "/run/mysqld/mysqld.sock", nullptr, "spa"},
         ConfigCase{"UserAloneIsNoServer", {"--user", "ana"}, {}, false, "", 0, "", "ana", "spa"},
@@ -79,6 +84,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"database/sslCa", "/etc/spa/ca.pem"}, {"database/allowUnencrypted", "false"}},
                    true, "db.local", 0, "", nullptr, "spa", "/home/ana/ca.pem", false}),
     [](const testing::TestParamInfo<ConfigCase> &info) { return std::string(info.param.name); });
+
+// An administrator writes the list by hand; the settings file reads it back
+// as a list of strings, which is the same server list.
+TEST(DatabaseConfigFromFile, AHandWrittenServerList)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("console.conf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[database]\nhost=db1, db2:3307 ,db3\nport=3306\n");
+    file.close();
+    const QSettings settings(path, QSettings::IniFormat);
+    const console::ParsedCommandLine parsed = console::parseCommandLine({"spa-console"});
+    ASSERT_TRUE(parsed.options);
+    const console::DatabaseConfig config = console::databaseConfig(*parsed.options, settings);
+    EXPECT_TRUE(config.configured);
+    EXPECT_EQ(db::serverList(config.params),
+              (std::vector<db::ServerAddress>{{"db1", 3306}, {"db2", 3307}, {"db3", 3306}}));
+}
 
 TEST(CommandLine, ReadsModulesAndRefusesBadInput)
 {
@@ -94,6 +118,8 @@ TEST(CommandLine, ReadsModulesAndRefusesBadInput)
     for (const QStringList &bad : {QStringList{"spa-console", "--port", "abc"},
                                    QStringList{"spa-console", "--port", "70000"},
                                    QStringList{"spa-console", "--bogus"},
+                                   QStringList{"spa-console", "--host", "db1,,db2"},
+                                   QStringList{"spa-console", "--host", "db1:99999"},
                                    QStringList{"spa-console", "extra"}}) {
         const console::ParsedCommandLine result = console::parseCommandLine(bad);
         EXPECT_FALSE(result.options) << bad.join(' ').toStdString();
