@@ -1167,7 +1167,13 @@ void Connection::commit()
     }
     if (!d->inTransaction)
         throw UsageError(QStringLiteral("There is no open transaction to commit"));
-    d->textStatement(QByteArrayLiteral("COMMIT"));
+    try {
+        d->textStatement(QByteArrayLiteral("COMMIT"));
+    } catch (const DatabaseError &e) {
+        if (e.isConnectionLost())
+            throw CommitOutcomeUnknown(e);
+        throw;
+    }
     d->inTransaction = false;
 }
 

@@ -49,6 +49,18 @@ private:
     Reason m_reason;
 };
 
+// The connection was lost while the server was committing: the client
+// cannot tell whether the transaction was stored. Counts as a lost
+// connection; the user is told to look before saving again.
+class CommitOutcomeUnknown : public DatabaseError
+{
+public:
+    explicit CommitOutcomeUnknown(const DatabaseError &error)
+        : DatabaseError(error)
+    {
+    }
+};
+
 // A step that stops the operation it is part of without a message (a veto from
 // an event handler). Callers catch it and leave the operation; the general
 // error display ignores it.

@@ -17,6 +17,11 @@ QString databaseErrorSentence(const db::DatabaseError &error)
                               "potpisan poverenim izdavaocem (CA) ili ne glasi na ime tog servera: proverite "
                               "ime servera i datoteku izdavaoca (--ssl-ca) i obratite se administratoru.");
     }
+    if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error))
+        return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka je prekinuta baš dok je server "
+                                                         "upisivao izmene, pa se ne zna da li su sačuvane. Prozor "
+                                                         "čuva sve što ste uneli: pre nego što ponovo sačuvate, "
+                                                         "proverite u pregledu da li je upis već tu.");
     switch (error.number()) {
     case 1062: // ER_DUP_ENTRY
         return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer drugi zapis već ima istu vrednost, a ona mora biti "

@@ -19,6 +19,7 @@
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/spa/support/spafixture.h"
+#include "tests/spa/support/workstationrace.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QCoreApplication>
@@ -369,70 +370,9 @@ TEST(SaveFaults, ProgramKilledBetweenHeaderAndItems)
 
 // --- workstations racing for numbers
 
-// Answers every information message with OK and keeps count; any other
-// dialog is a failure of the race.
-class RaceDialogs final : public ui::DialogService
-{
-public:
-    RaceDialogs() { ui::setDialogService(this); }
-    ~RaceDialogs() override { ui::setDialogService(nullptr); }
-    int informations = 0;
-    QStringList unexpected;
-
-    ui::Button message(ui::MessageKind kind, const QString &text, ui::Buttons) override
-    {
-        if (kind == ui::MessageKind::Information)
-            ++informations;
-        else
-            unexpected << text;
-        return ui::Button::Ok;
-    }
-    bool inputQuery(const QString &, const QString &prompt, QString &) override
-    {
-        unexpected << prompt;
-        return false;
-    }
-    bool chooseDate(QDate &) override { return false; }
-    bool chooseDateTime(QDateTime &) override { return false; }
-    int execModal(QDialog &dialog) override
-    {
-        unexpected << dialog.windowTitle();
-        return QDialog::Rejected;
-    }
-};
-
-// One workstation: new work orders with one item each, saved with "U redu"
-// under the proposed number, one after another.
 TEST(SaveFaultChild, DISABLED_Race)
 {
-    spatest::SpaFixture fx(spatest::TestDatabase::Existing{qEnvironmentVariable("SPA_FAULT_DB")});
-    RaceDialogs dialogs;
-    Workstation ws(fx);
-    host::TProductDesc product;
-    product.Name = QStringLiteral("Masaža");
-    product.Price = 12.5;
-    product.TaxRate = 20;
-    product.ProductID = qEnvironmentVariable("SPA_FAULT_PRODUCT").toLongLong();
-    const int count = qEnvironmentVariableIntValue("SPA_RACE_COUNT");
-    int saved = 0;
-    int refused = 0;
-    for (int i = 0; i < count; ++i) {
-        ws.openList();
-        SpaDM->SpaDocumentZQ->append();
-        std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
-        form->AddDocumentItem(product);
-        try {
-            form->CustomOK->execute();
-            ++saved;
-        } catch (const std::exception &e) {
-            ++refused;
-            std::cout << "REFUSED " << e.what() << std::endl;
-        }
-    }
-    for (const QString &text : dialogs.unexpected)
-        std::cout << "DIALOG " << text.toStdString() << std::endl;
-    std::cout << "DONE " << saved << ' ' << refused << ' ' << dialogs.informations << ' '
-              << dialogs.unexpected.size() << std::endl;
+    spatest::runRaceWorkstation();
 }
 
 TEST(SaveRace, EightWorkstationsSavingAtOnceGetDistinctNumbers)
@@ -443,39 +383,15 @@ TEST(SaveRace, EightWorkstationsSavingAtOnceGetDistinctNumbers)
     const int perWorkstation = trials(125);
     std::vector<std::unique_ptr<QProcess>> children;
     for (int w = 0; w < Workstations; ++w) {
-        auto child = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SPA_FAULT_DB"), fx.params().database);
-        env.insert(QStringLiteral("SPA_FAULT_PRODUCT"), QString::number(product.ProductID));
-        env.insert(QStringLiteral("SPA_RACE_COUNT"), QString::number(perWorkstation));
-        child->setProcessEnvironment(env);
-        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_also_run_disabled_tests"),
-                      QStringLiteral("--gtest_filter=SaveFaultChild.DISABLED_Race")});
-        ASSERT_TRUE(child->waitForStarted());
-        children.push_back(std::move(child));
+        children.push_back(spatest::startRaceWorkstation(QStringLiteral("SaveFaultChild.DISABLED_Race"),
+                                                         fx.params().database, product.ProductID, perWorkstation));
+        ASSERT_TRUE(children.back()->waitForStarted());
     }
-    int saved = 0, refused = 0, renumbered = 0, unexpected = 0;
-    for (auto &child : children) {
-        ASSERT_TRUE(child->waitForFinished(240000));
-        const QList<QByteArray> lines = child->readAllStandardOutput().split('\n');
-        bool done = false;
-        for (const QByteArray &line : lines) {
-            if (line.startsWith("REFUSED ") || line.startsWith("DIALOG "))
-                ADD_FAILURE() << line.toStdString();
-            if (!line.startsWith("DONE "))
-                continue;
-            const QList<QByteArray> n = line.mid(5).split(' ');
-            ASSERT_EQ(n.size(), 4);
-            saved += n[0].toInt();
-            refused += n[1].toInt();
-            renumbered += n[2].toInt();
-            unexpected += n[3].toInt();
-            done = true;
-        }
-        EXPECT_TRUE(done) << "a workstation did not finish";
-    }
+    const spatest::RaceTotals race = spatest::collectRace(children, 240000);
+    for (const QString &problem : race.problems)
+        ADD_FAILURE() << problem.toStdString();
+    EXPECT_EQ(race.finished, Workstations);
+    const int saved = race.saved, refused = race.refused, renumbered = race.renumbered, unexpected = race.unexpected;
     std::cout << "work orders saved " << saved << ", refused " << refused << ", given the next free number "
               << renumbered << std::endl;
     const int total = Workstations * perWorkstation;

@@ -155,4 +155,24 @@ TEST_F(ServerLists, AfterALostConnectionTheNextActionGoesToTheNextServer)
     connection.execute(QStringLiteral("DROP TABLE listed"));
 }
 
+// The server may have stored a transaction whose COMMIT lost its answer:
+// the error says the outcome is unknown, unlike a loss before the commit.
+TEST_F(ServerLists, ALossDuringTheCommitLeavesItsOutcomeUnknown)
+{
+    db::Connection connection;
+    connection.open(bothServers(servers->tls->port(), servers->plain->port()));
+    connection.begin();
+    connection.query(QStringLiteral("SELECT 1"));
+    killFromOutside(connection, *servers->tls);
+    try {
+        connection.commit();
+        ADD_FAILURE() << "the commit on a killed connection did not fail";
+    } catch (const db::CommitOutcomeUnknown &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.what();
+    }
+    EXPECT_FALSE(connection.inTransaction());
+    connection.rollback(); // what a caller does next: nothing to do, no error
+    EXPECT_EQ(connection.query(QStringLiteral("SELECT 1")).rows.size(), 1u);
+}
+
 } // namespace

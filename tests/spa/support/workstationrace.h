@@ -1,0 +1,61 @@
+#pragma once
+
+// Workstations racing for work-order numbers: child processes of a test
+// binary, each saving new work orders through the real editor under the
+// number it proposes, one after another, on the database its parent made.
+
+#include "platform/ui/dialogs.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace spatest {
+
+// Answers every information message with OK and keeps count; any other
+// dialog is a failure of the race.
+class RaceDialogs final : public ui::DialogService
+{
+public:
+    RaceDialogs();
+    ~RaceDialogs() override;
+    int informations = 0;
+    QStringList unexpected;
+
+    ui::Button message(ui::MessageKind kind, const QString &text, ui::Buttons) override;
+    bool inputQuery(const QString &, const QString &prompt, QString &) override;
+    bool chooseDate(QDate &) override { return false; }
+    bool chooseDateTime(QDateTime &) override { return false; }
+    int execModal(QDialog &dialog) override;
+};
+
+// The child's side, run by a disabled test of the binary: SPA_RACE_COUNT new
+// work orders with one item of product SPA_FAULT_PRODUCT each, on database
+// SPA_FAULT_DB of the server SPA_TEST_SOCKET points at. Prints a "REFUSED"
+// line per refused save, a "DIALOG" line per unexpected dialog, and at the
+// end "DONE saved refused informations unexpected".
+void runRaceWorkstation();
+
+// The parent's side: starts this binary's disabled test `test` (for
+// instance "SaveFaultChild.DISABLED_Race") as one workstation; `environment`
+// is added to the parent's.
+std::unique_ptr<QProcess> startRaceWorkstation(const QString &test, const QString &database, qint64 productId,
+                                               int count, const QProcessEnvironment &environment = {});
+
+struct RaceTotals
+{
+    int saved = 0;
+    int refused = 0;
+    int renumbered = 0; // told that the number changed
+    int unexpected = 0;
+    int finished = 0;      // workstations that printed their DONE line
+    QStringList problems; // the REFUSED and DIALOG lines
+};
+
+// Waits for every workstation (at most `timeoutMs` each) and adds up what
+// they printed.
+RaceTotals collectRace(const std::vector<std::unique_ptr<QProcess>> &workstations, int timeoutMs);
+
+} // namespace spatest

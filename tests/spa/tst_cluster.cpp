@@ -1,0 +1,395 @@
+// The module on a three-node synchronous cluster (tests/support/galera-cluster
+// runs it on loopback ports for this binary):
+// - workstations on different nodes save new work orders at the same time:
+//   no number twice, no header without its items, every work order on every
+//   node;
+// - the node a workstation writes on is killed in the middle of a save: the
+//   workstation keeps its unsaved work, moves to the next node of its server
+//   list and saves it once; the killed node, started again, rejoins and has
+//   every row.
+// Skipped, saying why, where the cluster software is not installed.
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaDetailUnit.h"
+#include "spa/host/createform.h"
+#include "tests/spa/support/faulthelpers.h"
+#include "tests/spa/support/spafixture.h"
+#include "tests/spa/support/workstationrace.h"
+#include "tests/support/scripteddialogs.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using spatest::countOf;
+
+constexpr int Nodes = 3;
+
+// True when nothing listens on, and nothing holds, these loopback ports.
+bool portsFree(unsigned first, unsigned count)
+{
+    for (unsigned port = first; port < first + count; ++port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The cluster of the script, with a TCP account of a password made here.
+class TestCluster
+{
+public:
+    static QString script() { return QStringLiteral(SPA_SOURCE_DIR "/tests/support/galera-cluster"); }
+
+    // Empty when the cluster can run here; otherwise what is missing.
+    static QString missing()
+    {
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(script(), {QStringLiteral("check")});
+        if (!check.waitForFinished(30000))
+            return QStringLiteral("the cluster check did not finish");
+        return check.exitCode() == 0 ? QString() : QString::fromUtf8(check.readAll()).trimmed();
+    }
+
+    TestCluster()
+        : m_dir(QStringLiteral("/tmp/spag-%1").arg(::getpid()))
+        , m_password(QStringLiteral("klaster-%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
+    {
+        // Four ports a node: SQL, group communication, incremental and full
+        // state transfer.
+        for (int attempt = 0; attempt < 50 && m_basePort == 0; ++attempt) {
+            const unsigned base = 20000 + QRandomGenerator::global()->bounded(20000u);
+            if (portsFree(base, 4 * Nodes))
+                m_basePort = base;
+        }
+        if (m_basePort == 0)
+            throw std::runtime_error("no free loopback ports for the cluster");
+        run({QStringLiteral("start"), m_dir, QString::number(m_basePort)}, 180000);
+    }
+
+    ~TestCluster()
+    {
+        try {
+            run({QStringLiteral("stop"), m_dir}, 120000);
+        } catch (const std::exception &e) {
+            std::cerr << e.what() << '\n';
+        }
+    }
+
+    void kill(int node) { run({QStringLiteral("kill"), m_dir, QString::number(node)}, 60000); }
+    void restart(int node) { run({QStringLiteral("restart"), m_dir, QString::number(node)}, 180000); }
+
+    unsigned port(int node) const { return m_basePort + 4 * unsigned(node - 1); }
+    QString socket(int node) const { return QStringLiteral("%1/n%2/s").arg(m_dir).arg(node); }
+    QString address(int node) const { return QStringLiteral("127.0.0.1:%1").arg(port(node)); }
+
+    // As the OS user over the node's socket.
+    db::ConnectionParams socketParams(int node, const QString &database) const
+    {
+        db::ConnectionParams params = spatest::serverParams();
+        params.socket = socket(node);
+        params.database = database;
+        return params;
+    }
+
+    // A workstation's server list over TCP, the nodes in this order.
+    db::ConnectionParams serverList(const std::vector<int> &nodes, const QString &database) const
+    {
+        QStringList hosts;
+        for (int node : nodes)
+            hosts << address(node);
+        db::ConnectionParams params;
+        params.host = hosts.join(QLatin1Char(','));
+        params.user = QString::fromLatin1(kUser);
+        params.password = m_password;
+        params.database = database;
+        params.allowUnencrypted = true; // the test nodes have no certificates
+        params.connectTimeoutSeconds = 5;
+        return params;
+    }
+
+    static constexpr char kUser[] = "spa_cluster";
+
+private:
+    void run(const QStringList &arguments, int timeoutMs)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GALERA_TEST_USER"), QString::fromLatin1(kUser));
+        env.insert(QStringLiteral("GALERA_TEST_PASSWORD"), m_password);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(script(), arguments);
+        const bool finished = process.waitForFinished(timeoutMs);
+        const QString output = QString::fromUtf8(process.readAll());
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            if (!finished)
+                process.kill();
+            throw std::runtime_error(QStringLiteral("galera-cluster %1 failed:\n%2")
+                                         .arg(arguments.join(QLatin1Char(' ')), output)
+                                         .toStdString());
+        }
+    }
+
+    QString m_dir;
+    QString m_password;
+    unsigned m_basePort = 0;
+};
+
+// What one node holds of the work orders of a database.
+struct NodeRows
+{
+    qint64 headers = 0;
+    qint64 distinctNumbers = 0;
+    qint64 headersWithoutItems = 0;
+    qint64 items = 0;
+    QString checksum; // of every header and item, in id order
+};
+
+NodeRows rowsOn(const db::ConnectionParams &params)
+{
+    db::Connection c;
+    c.open(params);
+    EXPECT_TRUE(c.isClusterNode()) << "reads wait for the cluster only on a node";
+    NodeRows rows;
+    rows.headers = countOf(c, QStringLiteral("SELECT COUNT(*) FROM spadocument"));
+    rows.distinctNumbers = countOf(c, QStringLiteral("SELECT COUNT(DISTINCT number) FROM spadocument"));
+    rows.headersWithoutItems = countOf(c, QStringLiteral("SELECT COUNT(*) FROM spadocument AS d WHERE NOT EXISTS "
+                                                         "(SELECT 1 FROM spadocumentitem AS i "
+                                                         "WHERE i.spadocumentid = d.spadocumentid)"));
+    rows.items = countOf(c, QStringLiteral("SELECT COUNT(*) FROM spadocumentitem"));
+    rows.checksum = c.query(QStringLiteral("SELECT CONCAT(MD5(IFNULL((SELECT GROUP_CONCAT(spadocumentid, number, comment "
+                                           "ORDER BY spadocumentid) FROM spadocument), '')), MD5(IFNULL((SELECT "
+                                           "GROUP_CONCAT(spadocumentitemid, spadocumentid, itemvalue ORDER BY "
+                                           "spadocumentitemid) FROM spadocumentitem), '')))"))
+                        .rows.at(0)
+                        .text(0);
+    return rows;
+}
+
+class Cluster : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        skipReason() = TestCluster::missing();
+        if (!skipReason().isEmpty())
+            return;
+        try {
+            cluster = std::make_unique<TestCluster>();
+        } catch (const std::exception &e) {
+            startError() = QString::fromStdString(e.what());
+        }
+    }
+    static void TearDownTestSuite() { cluster.reset(); }
+
+    void SetUp() override
+    {
+        if (!skipReason().isEmpty())
+            GTEST_SKIP() << "no cluster to test on: " << skipReason().toStdString()
+                         << " (scripts/ensure-deps installs galera-4, mariadb-backup and socat)";
+        ASSERT_TRUE(cluster) << "the cluster did not start: " << startError().toStdString();
+        // The fixtures create their databases on node 1, as the OS user;
+        // the cluster copies them to the other nodes.
+        qputenv("SPA_TEST_SOCKET", cluster->socket(1).toLocal8Bit());
+    }
+
+    static QString &skipReason()
+    {
+        static QString reason;
+        return reason;
+    }
+    static QString &startError()
+    {
+        static QString error;
+        return error;
+    }
+    static inline std::unique_ptr<TestCluster> cluster;
+};
+
+host::TProductDesc massage(spatest::SpaFixture &fx)
+{
+    host::TProductDesc p;
+    p.Code = QStringLiteral("M1");
+    p.Name = QStringLiteral("Masaža");
+    p.Price = 12.5;
+    p.TaxRate = 20;
+    p.TaxID = 1;
+    p.ProductID = fx.addProduct(p.Code, QStringLiteral("5901"), p.Name, p.Price, p.TaxRate);
+    return p;
+}
+
+// A workstation of the race, on the node SPA_TEST_SOCKET points at.
+TEST(ClusterChild, DISABLED_Race)
+{
+    spatest::runRaceWorkstation();
+}
+
+TEST_F(Cluster, WorkstationsOnDifferentNodesSavingAtOnce)
+{
+    spatest::SpaFixture fx;
+    const host::TProductDesc product = massage(fx);
+    constexpr int PerNode = 2;
+    const int perWorkstation = 40;
+    std::vector<std::unique_ptr<QProcess>> workstations;
+    for (int node = 1; node <= Nodes; ++node) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("SPA_TEST_SOCKET"), cluster->socket(node));
+        for (int i = 0; i < PerNode; ++i) {
+            workstations.push_back(spatest::startRaceWorkstation(QStringLiteral("ClusterChild.DISABLED_Race"),
+                                                                 fx.params().database, product.ProductID,
+                                                                 perWorkstation, env));
+            ASSERT_TRUE(workstations.back()->waitForStarted());
+        }
+    }
+    const spatest::RaceTotals race = spatest::collectRace(workstations, 240000);
+    for (const QString &problem : race.problems)
+        ADD_FAILURE() << problem.toStdString();
+    const int total = Nodes * PerNode * perWorkstation;
+    std::cout << "work orders saved " << race.saved << " of " << total << ", refused " << race.refused
+              << ", given the next free number " << race.renumbered << std::endl;
+    EXPECT_EQ(race.finished, Nodes * PerNode);
+    EXPECT_EQ(race.saved, total);
+    EXPECT_EQ(race.refused, 0);
+    EXPECT_EQ(race.unexpected, 0);
+
+    std::map<int, NodeRows> nodes;
+    for (int node = 1; node <= Nodes; ++node) {
+        SCOPED_TRACE("node " + std::to_string(node));
+        const NodeRows rows = rowsOn(cluster->socketParams(node, fx.params().database));
+        EXPECT_EQ(rows.headers, total);
+        EXPECT_EQ(rows.distinctNumbers, total) << "a number used twice";
+        EXPECT_EQ(rows.headersWithoutItems, 0);
+        EXPECT_EQ(rows.items, total);
+        nodes[node] = rows;
+    }
+    EXPECT_EQ(nodes[2].checksum, nodes[1].checksum);
+    EXPECT_EQ(nodes[3].checksum, nodes[1].checksum);
+}
+
+// Held from a second connection on the same node: every row and gap of the
+// item table, so that a save stops at its first item, after its header.
+const QString ItemTableLock =
+    QStringLiteral("SELECT COUNT(*) FROM spadocumentitem WHERE spadocumentitemid >= 0 FOR UPDATE");
+
+TEST_F(Cluster, ANodeKilledUnderASaveAndStartedAgain)
+{
+    spatest::SpaFixture fx;
+    const host::TProductDesc product = massage(fx);
+    const QString database = fx.params().database;
+    // The workstation's list: node 2 first, where it works until node 2 dies.
+    fx.connection().open(cluster->serverList({2, 3, 1}, database));
+    ASSERT_EQ(fx.connection().server(), cluster->address(2));
+    ASSERT_TRUE(fx.connection().isClusterNode());
+
+    ScriptedDialogs dialogs;
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    doc->setSql(QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
+                               "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid"));
+    doc->setSortedFields(QStringLiteral("spadocumentid"));
+    doc->open();
+    doc->append();
+    std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
+    form->show();
+    constexpr int Items = 3;
+    for (int i = 0; i < Items; ++i)
+        form->AddDocumentItem(product);
+    const QString comment = QStringLiteral("nalog pri padu čvora");
+    doc->edit();
+    SpaDM->SpaDocumentZQcomment->setString(comment);
+
+    const qint64 editorConnection = countOf(fx.connection(), QStringLiteral("SELECT CONNECTION_ID()"));
+    const db::ConnectionParams node2 = cluster->socketParams(2, database);
+    auto lock = std::make_unique<spatest::RowLock>(node2, ItemTableLock);
+    std::atomic<int> caught{-1};
+    std::thread saboteur([&] {
+        try {
+            db::Connection watcher;
+            watcher.open(node2);
+            caught = spatest::waitForStatement(watcher, editorConnection,
+                                               QStringLiteral("STATE = 'Update' AND INFO LIKE 'INSERT INTO `spadocumentitem`%'"),
+                                               std::chrono::steady_clock::now() + 30s)
+                       ? 1
+                       : 0;
+            watcher.close();
+            cluster->kill(2);
+        } catch (const std::exception &e) {
+            std::cerr << "saboteur: " << e.what() << '\n';
+        }
+    });
+    try {
+        form->CustomApply->execute();
+        ADD_FAILURE() << "the save on the killed node did not fail";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.what();
+    }
+    saboteur.join();
+    lock.reset(); // its node is gone, and the lock with it
+    EXPECT_EQ(caught.load(), 1) << "the save was not caught between its header and its items";
+
+    // Nothing of it on the nodes that live; the editor keeps all of it.
+    for (int node : {1, 3}) {
+        SCOPED_TRACE("node " + std::to_string(node));
+        const NodeRows rows = rowsOn(cluster->socketParams(node, database));
+        EXPECT_EQ(rows.headers, 0);
+        EXPECT_EQ(rows.items, 0);
+    }
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(doc->state(), db::DatasetState::Insert);
+    EXPECT_EQ(SpaDM->SpaDocumentZQcomment->asString(), comment);
+    EXPECT_EQ(SpaDM->SpaDocumentItemZQ->pendingCount(), Items);
+
+    // "U redu" again: the next node of the list, and the work order once.
+    form->CustomOK->execute();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(fx.connection().server(), cluster->address(3));
+    for (int node : {1, 3}) {
+        SCOPED_TRACE("node " + std::to_string(node));
+        const NodeRows rows = rowsOn(cluster->socketParams(node, database));
+        EXPECT_EQ(rows.headers, 1);
+        EXPECT_EQ(rows.items, Items);
+        EXPECT_EQ(rows.headersWithoutItems, 0);
+    }
+    // More work while node 2 is down.
+    const qint64 later = fx.addWorkOrder(QStringLiteral("2/27"), QDateTime::currentDateTime(), 0, 0,
+                                         QStringLiteral("dok čvor 2 ne radi"));
+    fx.addItem(later, product.ProductID, 12.5, 2.5);
+
+    // Node 2 started again catches up with everything it missed.
+    cluster->restart(2);
+    const NodeRows first = rowsOn(cluster->socketParams(1, database));
+    const NodeRows restarted = rowsOn(cluster->socketParams(2, database));
+    EXPECT_EQ(restarted.headers, 2);
+    EXPECT_EQ(restarted.items, Items + 1);
+    EXPECT_EQ(restarted.checksum, first.checksum);
+    dialogs.verifyAllShown();
+}
+
+} // namespace
