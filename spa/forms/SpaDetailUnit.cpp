@@ -473,12 +473,16 @@ bool TSpaDetailForm::SaveWorkOrder()
     for (int attempt = 1;; ++attempt) {
         const db::EditSnapshot header = doc->editSnapshot();
         const db::LiveQuery::UpdatesSnapshot itemChanges = items->updatesSnapshot();
+        const QString proposed = SpaDM->ProposedNumber();
         // Puts both datasets back as they were before this attempt once the
         // transaction is rolled back: a new header in insert state without an
-        // id, every item change pending.
+        // id, every item change pending. The proposal goes back with the
+        // number, so that a number this attempt took over still counts as
+        // the proposed one on the next attempt.
         const auto restore = [&] {
             rollbackQuietly(connection);
             doc->restoreEdit(header);
+            SpaDM->SetProposedNumber(proposed);
             items->restoreUpdates(itemChanges);
             ActionList->requestUpdate();
         };
