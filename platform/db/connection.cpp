@@ -1078,6 +1078,14 @@ quint64 Connection::execute(const QString &sql, const Params &params)
     return d->affectedRows;
 }
 
+quint64 Connection::executeText(const QString &sql)
+{
+    const Waiting waiting;
+    d->ensureReady();
+    d->textStatement(sql.toUtf8());
+    return d->affectedRows;
+}
+
 RowSet Connection::query(const QString &sql, const Params &params)
 {
     const Waiting waiting;

@@ -150,6 +150,9 @@ public:
 
     // Runs a statement that returns no rows; gives the number of affected rows.
     quint64 execute(const QString &sql, const Params &params = {});
+    // Runs a statement without parameters as plain text, without preparing
+    // it (scripts of DDL); gives the number of affected rows.
+    quint64 executeText(const QString &sql);
     // Runs a statement and fetches all its rows with column metadata.
     RowSet query(const QString &sql, const Params &params = {});
     // Streams the rows to a callback instead of keeping them (benchmarks,

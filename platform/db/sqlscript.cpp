@@ -93,8 +93,10 @@ QStringList splitSqlScript(const QString &script)
 
 void runSqlScript(db::Connection &connection, const QString &script)
 {
+    // As plain text: a cluster replicates a prepared CREATE TRIGGER with a
+    // body the other nodes cannot parse.
     for (const QString &statement : splitSqlScript(script))
-        connection.execute(statement);
+        connection.executeText(statement);
 }
 
 QString readTextResource(const QString &path)

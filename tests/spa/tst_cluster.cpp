@@ -171,6 +171,7 @@ struct NodeRows
     qint64 headersWithoutItems = 0;
     qint64 items = 0;
     QString checksum; // of every header and item, in id order
+    QString triggers; // the names and bodies of the database's triggers
 };
 
 NodeRows rowsOn(const db::ConnectionParams &params)
@@ -189,6 +190,11 @@ NodeRows rowsOn(const db::ConnectionParams &params)
                                            "ORDER BY spadocumentid) FROM spadocument), '')), MD5(IFNULL((SELECT "
                                            "GROUP_CONCAT(spadocumentitemid, spadocumentid, itemvalue ORDER BY "
                                            "spadocumentitemid) FROM spadocumentitem), '')))"))
+                        .rows.at(0)
+                        .text(0);
+    rows.triggers = c.query(QStringLiteral("SELECT CONCAT(COUNT(*), ' ', MD5(GROUP_CONCAT(TRIGGER_NAME, ACTION_STATEMENT "
+                                           "ORDER BY TRIGGER_NAME))) FROM information_schema.TRIGGERS "
+                                           "WHERE TRIGGER_SCHEMA = DATABASE()"))
                         .rows.at(0)
                         .text(0);
     return rows;
@@ -292,6 +298,8 @@ TEST_F(Cluster, WorkstationsOnDifferentNodesSavingAtOnce)
     }
     EXPECT_EQ(nodes[2].checksum, nodes[1].checksum);
     EXPECT_EQ(nodes[3].checksum, nodes[1].checksum);
+    EXPECT_EQ(nodes[2].triggers, nodes[1].triggers);
+    EXPECT_EQ(nodes[3].triggers, nodes[1].triggers);
 }
 
 // Held from a second connection on the same node: every row and gap of the
