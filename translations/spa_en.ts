@@ -66,10 +66,6 @@
         <translation>Printing writes to the PDF file FILE.</translation>
     </message>
     <message>
-        <source>Server baze podataka.</source>
-        <translation>Database server.</translation>
-    </message>
-    <message>
         <source>Port servera.</source>
         <translation>Server port.</translation>
     </message>
@@ -100,6 +96,14 @@
     <message>
         <source>Ažuriraj šemu baze podataka na verziju ovog programa (nalogom koji sme da menja tabele) i izađi.</source>
         <translation>Upgrade the database schema to this program&apos;s version (with an account that may change tables) and exit.</translation>
+    </message>
+    <message>
+        <source>Server baze podataka, ili spisak servera (HOST[:PORT],HOST[:PORT],...): koristi se prvi koji se javi.</source>
+        <translation>The database server, or a list of servers (HOST[:PORT],HOST[:PORT],...): the first that answers is used.</translation>
+    </message>
+    <message>
+        <source>Neispravan server u spisku --host: %1</source>
+        <translation>Invalid server in the --host list: %1</translation>
     </message>
 </context>
 <context>
@@ -340,6 +344,10 @@
     <message>
         <source>Veza sa serverom baze podataka je odbijena jer njegov sertifikat nije potpisan poverenim izdavaocem (CA) ili ne glasi na ime tog servera: proverite ime servera i datoteku izdavaoca (--ssl-ca) i obratite se administratoru.</source>
         <translation>The connection to the database server was refused because its certificate is not signed by a trusted authority (CA) or is not issued for that server&apos;s name: check the server name and the authority file (--ssl-ca) and contact the administrator.</translation>
+    </message>
+    <message>
+        <source>Veza sa serverom baze podataka je prekinuta baš dok je server upisivao izmene, pa se ne zna da li su sačuvane. Prozor čuva sve što ste uneli: pre nego što ponovo sačuvate, proverite u pregledu da li je upis već tu.</source>
+        <translation>The connection to the database server was lost just while the server was writing the changes, so it is not known whether they were saved. The window keeps everything you entered: before saving again, check in the list whether the entry is already there.</translation>
     </message>
 </context>
 <context>

@@ -811,11 +811,24 @@ void Connection::Private::markLost()
 
 void Connection::Private::raise(unsigned number, const char *sqlState, const char *text)
 {
+    // On a cluster node that has lost the majority, a read's wait for the
+    // cluster ends in a lock wait timeout: it is the node that cannot serve,
+    // not a row another user holds.
+    // (The texts may live in the handle's error buffer, which the probe
+    // overwrites: they are copied first.)
     DatabaseError error(number, QString::fromLatin1(sqlState ? sqlState : ""),
                         QString::fromUtf8(text ? text : ""));
+    if (cluster && number == ER_LOCK_WAIT_TIMEOUT && mysql) {
+        bool failed = false;
+        if (showValue(mysql, "SHOW STATUS LIKE 'wsrep_ready'", &failed) != "ON" && !failed)
+            error = DatabaseError(ER_UNKNOWN_COM_ERROR, QStringLiteral("08S01"),
+                                  QStringLiteral("WSREP has not yet prepared node for application use"));
+    }
     // A cluster node losing the majority fails the commit with 1180 and
-    // serves nothing more; the next action goes to another node.
-    if (error.isConnectionLost() || (cluster && error.number() == ER_ERROR_DURING_COMMIT))
+    // serves nothing more; the next action goes to another node. So does a
+    // connection that cannot load a sound trigger any more: a new one can.
+    if (error.isConnectionLost() || (cluster && error.number() == ER_ERROR_DURING_COMMIT)
+        || (cluster && error.isTriggerLoadFailure()))
         markLost();
     throw error;
 }
@@ -1011,7 +1024,7 @@ QString Connection::server() const
 
 bool Connection::isClusterNode() const
 {
-    return isConnected() && d->cluster;
+    return d->opened && d->cluster;
 }
 
 bool Connection::isConnected() const

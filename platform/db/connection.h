@@ -134,7 +134,8 @@ public:
     // The server in use or last used ("host:port"); empty over the unix
     // socket.
     QString server() const;
-    // True when the server is a node of a synchronous cluster (wsrep on).
+    // True when the server in use (or last used, after a loss) is a node of
+    // a synchronous cluster (wsrep on).
     // Its session then waits, before each read, until the node has applied
     // every change committed anywhere in the cluster before the read
     // (wsrep_sync_wait), so a read at one site sees what another site has

@@ -53,6 +53,12 @@ bool DatabaseError::isConnectionLost() const
     }
 }
 
+bool DatabaseError::isTriggerLoadFailure() const
+{
+    return m_number == 1710 || m_number == 1711
+        || (m_number == 1064 && m_text.contains(QLatin1String("trigger"), Qt::CaseInsensitive));
+}
+
 bool DatabaseError::isServerUnavailable() const
 {
     switch (m_number) {

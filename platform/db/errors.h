@@ -22,6 +22,10 @@ public:
     // lost the cluster's majority (1047, SQLSTATE 08S01) counts too: it
     // refuses reads and writes until it is back, and another node may serve.
     bool isConnectionLost() const;
+    // The server reports the body of a trigger it loads as not parseable
+    // (1710, 1711, or 1064 naming a trigger). A cluster node's connection
+    // sometimes does so for a sound trigger, and then keeps doing so.
+    bool isTriggerLoadFailure() const;
     // The server cannot serve now (not reachable, shutting down, too many
     // connections, or a cluster node that is not ready): another server of
     // a list may.

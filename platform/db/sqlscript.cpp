@@ -93,8 +93,8 @@ QStringList splitSqlScript(const QString &script)
 
 void runSqlScript(db::Connection &connection, const QString &script)
 {
-    // As plain text: a cluster replicates a prepared CREATE TRIGGER with a
-    // body the other nodes cannot parse.
+    // As plain text, as an administrator's client sends them: DDL gains
+    // nothing from being prepared, and some of it cannot be.
     for (const QString &statement : splitSqlScript(script))
         connection.executeText(statement);
 }

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -425,9 +426,10 @@ bool isDuplicateNumber(const db::DatabaseError &error)
     return error.number() == 1062 && error.text().contains(QStringLiteral("spadocument_number"));
 }
 
-// The server rolled the whole transaction back to break a deadlock (1213);
-// trying again is safe, as nothing of it is stored.
-bool isDeadlock(const db::DatabaseError &error)
+// The server rolled the whole transaction back to break a deadlock, or a
+// cluster's other node committed a conflicting change first (1213); trying
+// again is safe, as nothing of it is stored.
+bool isConflict(const db::DatabaseError &error)
 {
     return error.number() == 1213;
 }
@@ -501,7 +503,17 @@ bool TSpaDetailForm::SaveWorkOrder()
             connection->commit();
         } catch (const db::DatabaseError &error) {
             restore();
-            if (isDeadlock(error) && attempt < MaxAttempts) {
+            if (isConflict(error) && attempt < MaxAttempts) {
+                backOff(attempt);
+                continue;
+            }
+            // A cluster node's connection that cannot load the item table's
+            // (sound) trigger any more is dropped by the data layer: the
+            // attempt, rolled back, is made again on a new connection.
+            if (error.isTriggerLoadFailure() && connection->isClusterNode() && attempt < MaxAttempts) {
+                std::fprintf(stderr, "spa: the database server %s cannot load the triggers of spadocumentitem (%s); "
+                                     "saving through a new connection to the next server of the list\n",
+                             qPrintable(connection->server()), error.what());
                 backOff(attempt);
                 continue;
             }

@@ -10,6 +10,7 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/tlsserver.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QSettings>
@@ -128,6 +129,46 @@ TEST_F(TlsLogin, TheStatusLineSaysWhetherTheConnectionIsEncrypted)
         }
         session.shutdown();
     }
+}
+
+// Two servers in the list: after the first one's connection is lost, the
+// next action goes to the second, and the status line names it.
+TEST_F(TlsLogin, TheStatusLineNamesTheServerOfTheListInUse)
+{
+    for (spatest::TcpTestServer *server : {&*servers->tls, &*servers->plain}) {
+        db::Connection admin;
+        db::ConnectionParams params = server->socketParams();
+        params.database = server->tcpParams().database;
+        admin.open(params);
+        consoletest::upgradeFor(admin, QStringLiteral(SPA_CONSOLE_FIXTURE_DIR "/libgoodmodule.so"));
+    }
+    const QString first = QStringLiteral("127.0.0.1:%1").arg(servers->tls->port());
+    const QString second = QStringLiteral("127.0.0.1:%1").arg(servers->plain->port());
+    QTemporaryDir dataDir;
+    console::ConsoleSession session(
+        consoletest::optionsFor(dataDir.filePath("data"), QStringLiteral(SPA_CONSOLE_FIXTURE_DIR "/libgoodmodule.so")),
+        configFor(*servers->tls, {{"database/host", first + ',' + second},
+                                  {"database/sslCa", servers->authority.certificate},
+                                  {"database/allowUnencrypted", true}}));
+    ScriptedDialogs dialogs;
+    dialogs.expectModal("Prijava", typePassword(QLatin1String(spatest::TcpTestServer::kPassword)));
+    ASSERT_TRUE(session.start());
+    dialogs.verifyAllShown();
+    db::Connection &connection = *session.security()->GetConnection();
+    QCoreApplication::processEvents();
+    QString status = session.mainWindow()->databaseText();
+    EXPECT_TRUE(status.contains("(" + first + ", šifrovano: ")) << status.toStdString();
+
+    const qint64 id = connection.query(QStringLiteral("SELECT CONNECTION_ID()")).rows.at(0).int64(0);
+    db::Connection killer;
+    killer.open(servers->tls->socketParams());
+    killer.execute(QStringLiteral("KILL CONNECTION %1").arg(id));
+    EXPECT_THROW(connection.query(QStringLiteral("SELECT 1")), db::DatabaseError);
+    EXPECT_EQ(connection.query(QStringLiteral("SELECT 1")).rows.size(), 1u);
+    QCoreApplication::processEvents();
+    status = session.mainWindow()->databaseText();
+    EXPECT_TRUE(status.contains("(" + second + ", NEŠIFROVANA")) << status.toStdString();
+    session.shutdown();
 }
 
 } // namespace

@@ -178,7 +178,8 @@ NodeRows rowsOn(const db::ConnectionParams &params)
 {
     db::Connection c;
     c.open(params);
-    EXPECT_TRUE(c.isClusterNode()) << "reads wait for the cluster only on a node";
+    EXPECT_TRUE(c.isClusterNode());
+    EXPECT_EQ(countOf(c, QStringLiteral("SELECT @@SESSION.wsrep_sync_wait")), 1) << "reads wait for the cluster";
     NodeRows rows;
     rows.headers = countOf(c, QStringLiteral("SELECT COUNT(*) FROM spadocument"));
     rows.distinctNumbers = countOf(c, QStringLiteral("SELECT COUNT(DISTINCT number) FROM spadocument"));
@@ -240,18 +241,6 @@ protected:
     static inline std::unique_ptr<TestCluster> cluster;
 };
 
-host::TProductDesc massage(spatest::SpaFixture &fx)
-{
-    host::TProductDesc p;
-    p.Code = QStringLiteral("M1");
-    p.Name = QStringLiteral("Masaža");
-    p.Price = 12.5;
-    p.TaxRate = 20;
-    p.TaxID = 1;
-    p.ProductID = fx.addProduct(p.Code, QStringLiteral("5901"), p.Name, p.Price, p.TaxRate);
-    return p;
-}
-
 // A workstation of the race, on the node SPA_TEST_SOCKET points at.
 TEST(ClusterChild, DISABLED_Race)
 {
@@ -261,13 +250,19 @@ TEST(ClusterChild, DISABLED_Race)
 TEST_F(Cluster, WorkstationsOnDifferentNodesSavingAtOnce)
 {
     spatest::SpaFixture fx;
-    const host::TProductDesc product = massage(fx);
+    const host::TProductDesc product = spatest::addMassage(fx);
     constexpr int PerNode = 2;
     const int perWorkstation = 40;
     std::vector<std::unique_ptr<QProcess>> workstations;
     for (int node = 1; node <= Nodes; ++node) {
+        // A site's workstations: their own node first in the list.
         QProcessEnvironment env;
         env.insert(QStringLiteral("SPA_TEST_SOCKET"), cluster->socket(node));
+        const db::ConnectionParams list =
+            cluster->serverList({node, node % Nodes + 1, (node + 1) % Nodes + 1}, fx.params().database);
+        env.insert(QStringLiteral("SPA_RACE_SERVERS"), list.host);
+        env.insert(QStringLiteral("SPA_RACE_USER"), list.user);
+        env.insert(QStringLiteral("SPA_RACE_PASSWORD"), list.password);
         for (int i = 0; i < PerNode; ++i) {
             workstations.push_back(spatest::startRaceWorkstation(QStringLiteral("ClusterChild.DISABLED_Race"),
                                                                  fx.params().database, product.ProductID,
@@ -310,7 +305,7 @@ const QString ItemTableLock =
 TEST_F(Cluster, ANodeKilledUnderASaveAndStartedAgain)
 {
     spatest::SpaFixture fx;
-    const host::TProductDesc product = massage(fx);
+    const host::TProductDesc product = spatest::addMassage(fx);
     const QString database = fx.params().database;
     // The workstation's list: node 2 first, where it works until node 2 dies.
     fx.connection().open(cluster->serverList({2, 3, 1}, database));
@@ -318,11 +313,8 @@ TEST_F(Cluster, ANodeKilledUnderASaveAndStartedAgain)
     ASSERT_TRUE(fx.connection().isClusterNode());
 
     ScriptedDialogs dialogs;
+    spatest::openWorkOrderList();
     db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
-    doc->setSql(QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                               "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid"));
-    doc->setSortedFields(QStringLiteral("spadocumentid"));
-    doc->open();
     doc->append();
     std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
     form->show();
@@ -398,6 +390,70 @@ TEST_F(Cluster, ANodeKilledUnderASaveAndStartedAgain)
     EXPECT_EQ(restarted.items, Items + 1);
     EXPECT_EQ(restarted.checksum, first.checksum);
     dialogs.verifyAllShown();
+}
+
+// Whether a node serves, seen over its socket: 1 synced with the cluster,
+// 0 not ready (a connection refuses it), -1 not reachable.
+int nodeServes(const db::ConnectionParams &params)
+{
+    try {
+        db::Connection c;
+        c.open(params);
+        const db::RowSet rs = c.query(QStringLiteral("SHOW STATUS LIKE 'wsrep_local_state_comment'"));
+        return !rs.rows.empty() && rs.rows.front().text(1) == QLatin1String("Synced") ? 1 : 0;
+    } catch (const db::DatabaseError &e) {
+        return e.number() == 1047 ? 0 : -1;
+    }
+}
+
+// A node cut off from the two others (its group communication isolated)
+// keeps answering but refuses the data: its workstations' next action
+// fails, the one after goes to a node of the majority, and new connections
+// pass it over. It rejoins when it can reach the others again.
+TEST_F(Cluster, ANodeCutOffFromTheOthersIsPassedOver)
+{
+    spatest::SpaFixture fx;
+    const QString database = fx.params().database;
+    fx.connection().open(cluster->serverList({3, 1, 2}, database));
+    ASSERT_EQ(fx.connection().server(), cluster->address(3));
+    const db::ConnectionParams node3 = cluster->socketParams(3, QString());
+    // With the command-line client: a connection of the module refuses a
+    // node that is not ready, which is the point.
+    const auto isolate = [&](bool on) {
+        QProcess client;
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QStringLiteral("mariadb"),
+                     {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + node3.socket,
+                      QStringLiteral("--user=") + node3.user,
+                      QStringLiteral("--execute=SET GLOBAL wsrep_provider_options = 'gmcast.isolate=%1'").arg(on ? 1 : 0)});
+        ASSERT_TRUE(client.waitForFinished(30000));
+        ASSERT_EQ(client.exitCode(), 0) << client.readAll().toStdString();
+    };
+    isolate(true);
+    ASSERT_TRUE(spatest::pollUntil(
+        std::chrono::steady_clock::now() + 30s, [&] { return nodeServes(node3) == 0; },
+        100ms))
+        << "node 3 did not leave the cluster";
+
+    try {
+        fx.connection().query(QStringLiteral("SELECT COUNT(*) FROM spadocument"));
+        ADD_FAILURE() << "node 3 served a read without the majority";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(e.isConnectionLost()) << e.what();
+    }
+    EXPECT_EQ(countOf(fx.connection(), QStringLiteral("SELECT COUNT(*) FROM spadocument")), 0);
+    EXPECT_EQ(fx.connection().server(), cluster->address(1));
+    db::Connection fresh;
+    fresh.open(cluster->serverList({3, 2, 1}, database));
+    EXPECT_EQ(fresh.server(), cluster->address(2));
+
+    isolate(false);
+    EXPECT_TRUE(spatest::pollUntil(
+        std::chrono::steady_clock::now() + 60s,
+        [&] { return nodeServes(node3) == 1; }, 200ms))
+        << "node 3 did not rejoin";
+    fresh.open(cluster->serverList({3, 2, 1}, database));
+    EXPECT_EQ(fresh.server(), cluster->address(3));
 }
 
 } // namespace

@@ -116,16 +116,7 @@ class Workstation
 public:
     explicit Workstation(spatest::SpaFixture &fx) : m_fx(fx) {}
 
-    void openList()
-    {
-        db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
-        if (doc->isActive())
-            doc->close();
-        doc->setSql(QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                                   "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid"));
-        doc->setSortedFields(QStringLiteral("spadocumentid"));
-        doc->open();
-    }
+    void openList() { spatest::openWorkOrderList(); }
 
     void editNew(const QString &comment, const host::TProductDesc &product)
     {
@@ -160,14 +151,7 @@ private:
 
 host::TProductDesc massage(spatest::SpaFixture &fx)
 {
-    host::TProductDesc p;
-    p.Code = QStringLiteral("M1");
-    p.Name = QStringLiteral("Masaža");
-    p.Price = 12.5;
-    p.TaxRate = 20;
-    p.TaxID = 1;
-    p.ProductID = fx.addProduct(p.Code, QStringLiteral("5901"), p.Name, p.Price, p.TaxRate);
-    return p;
+    return spatest::addMassage(fx);
 }
 
 // --- the editor's connection killed, and the server killed

@@ -45,11 +45,44 @@ int RaceDialogs::execModal(QDialog &dialog)
     return QDialog::Rejected;
 }
 
+void openWorkOrderList()
+{
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    if (doc->isActive())
+        doc->close();
+    doc->setSql(QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
+                               "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid"));
+    doc->setSortedFields(QStringLiteral("spadocumentid"));
+    doc->open();
+}
+
+host::TProductDesc addMassage(SpaFixture &fx)
+{
+    host::TProductDesc p;
+    p.Code = QStringLiteral("M1");
+    p.Name = QStringLiteral("Masaža");
+    p.Price = 12.5;
+    p.TaxRate = 20;
+    p.TaxID = 1;
+    p.ProductID = fx.addProduct(p.Code, QStringLiteral("5901"), p.Name, p.Price, p.TaxRate);
+    return p;
+}
+
 void runRaceWorkstation()
 {
     const QString database = qEnvironmentVariable("SPA_FAULT_DB");
     ASSERT_FALSE(database.isEmpty());
     SpaFixture fx(TestDatabase::Existing{database});
+    // A workstation of a cluster site: its server list instead of the socket.
+    if (const QString servers = qEnvironmentVariable("SPA_RACE_SERVERS"); !servers.isEmpty()) {
+        db::ConnectionParams params;
+        params.host = servers;
+        params.user = qEnvironmentVariable("SPA_RACE_USER");
+        params.password = qEnvironmentVariable("SPA_RACE_PASSWORD");
+        params.database = database;
+        params.allowUnencrypted = true;
+        fx.connection().open(params);
+    }
     RaceDialogs dialogs;
     host::TProductDesc product;
     product.Name = QStringLiteral("Masaža");
@@ -60,14 +93,8 @@ void runRaceWorkstation()
     int saved = 0;
     int refused = 0;
     for (int i = 0; i < count; ++i) {
-        db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
-        if (doc->isActive())
-            doc->close();
-        doc->setSql(QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                                   "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid"));
-        doc->setSortedFields(QStringLiteral("spadocumentid"));
-        doc->open();
-        doc->append();
+        openWorkOrderList();
+        SpaDM->SpaDocumentZQ->append();
         std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
         form->AddDocumentItem(product);
         try {

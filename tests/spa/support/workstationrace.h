@@ -5,6 +5,7 @@
 // number it proposes, one after another, on the database its parent made.
 
 #include "platform/ui/dialogs.h"
+#include "spa/host/interfaces.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace spatest {
+
+class SpaFixture;
+
+// The work-order list (SpaDM's header dataset) opened on every work order,
+// ready for append() or locate(), as the module's list opens it.
+void openWorkOrderList();
+
+// The product the fault and race tests save: "Masaža", code M1, 12.50 at
+// 20 % tax, added to the fixture's database.
+host::TProductDesc addMassage(SpaFixture &fx);
 
 // Answers every information message with OK and keeps count; any other
 // dialog is a failure of the race.
@@ -33,7 +44,9 @@ public:
 
 // The child's side, run by a disabled test of the binary: SPA_RACE_COUNT new
 // work orders with one item of product SPA_FAULT_PRODUCT each, on database
-// SPA_FAULT_DB of the server SPA_TEST_SOCKET points at. Prints a "REFUSED"
+// SPA_FAULT_DB of the server SPA_TEST_SOCKET points at (or, when
+// SPA_RACE_SERVERS is set, of that server list, as SPA_RACE_USER with
+// SPA_RACE_PASSWORD). Prints a "REFUSED"
 // line per refused save, a "DIALOG" line per unexpected dialog, and at the
 // end "DONE saved refused informations unexpected".
 void runRaceWorkstation();
