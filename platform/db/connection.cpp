@@ -1228,14 +1228,6 @@ bool usesTls(const ServerAddress &server)
     return !server.host.isEmpty() && server.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0;
 }
 
-bool usesTls(const ConnectionParams &params)
-{
-    if (!serverListError(params.host).isEmpty())
-        return true; // never taken for local
-    const std::vector<ServerAddress> servers = serverList(params);
-    return std::any_of(servers.begin(), servers.end(), [](const ServerAddress &s) { return usesTls(s); });
-}
-
 // ---------------------------------------------------------------------------
 // Server lists
 
@@ -1283,7 +1275,36 @@ bool parseServer(const QString &entry, unsigned defaultPort, ServerAddress *out)
     return true;
 }
 
+// The entries of a server list, each with its own port or defaultPort;
+// *bad gets the first entry that is not well formed (then the list is
+// incomplete).
+std::vector<ServerAddress> parseServerList(const QString &hosts, unsigned defaultPort, QString *bad)
+{
+    std::vector<ServerAddress> servers;
+    bad->clear();
+    if (hosts.trimmed().isEmpty())
+        return servers;
+    for (const QString &entry : hosts.split(QLatin1Char(','))) {
+        ServerAddress server;
+        if (!parseServer(entry, defaultPort, &server)) {
+            *bad = entry.trimmed().isEmpty() ? QStringLiteral("\"\"") : entry.trimmed();
+            break;
+        }
+        servers.push_back(server);
+    }
+    return servers;
+}
+
 } // namespace
+
+bool usesTls(const ConnectionParams &params)
+{
+    QString bad;
+    const std::vector<ServerAddress> servers = parseServerList(params.host, params.port, &bad);
+    if (!bad.isEmpty())
+        return true; // never taken for local
+    return std::any_of(servers.begin(), servers.end(), [](const ServerAddress &s) { return usesTls(s); });
+}
 
 QString ServerAddress::text() const
 {
@@ -1293,27 +1314,17 @@ QString ServerAddress::text() const
 
 QString serverListError(const QString &hosts)
 {
-    if (hosts.trimmed().isEmpty())
-        return {};
-    ServerAddress ignored;
-    for (const QString &entry : hosts.split(QLatin1Char(','))) {
-        if (!parseServer(entry, 0, &ignored))
-            return entry.trimmed().isEmpty() ? QStringLiteral("\"\"") : entry.trimmed();
-    }
-    return {};
+    QString bad;
+    parseServerList(hosts, 0, &bad);
+    return bad;
 }
 
 std::vector<ServerAddress> serverList(const ConnectionParams &params)
 {
-    std::vector<ServerAddress> servers;
-    if (params.host.trimmed().isEmpty())
-        return servers;
-    for (const QString &entry : params.host.split(QLatin1Char(','))) {
-        ServerAddress server;
-        if (!parseServer(entry, params.port, &server))
-            throw UsageError(QStringLiteral("Not a server address: \"%1\"").arg(entry.trimmed()));
-        servers.push_back(server);
-    }
+    QString bad;
+    std::vector<ServerAddress> servers = parseServerList(params.host, params.port, &bad);
+    if (!bad.isEmpty())
+        throw UsageError(QStringLiteral("Not a server address: \"%1\"").arg(bad));
     return servers;
 }
 

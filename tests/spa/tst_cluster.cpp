@@ -18,6 +18,7 @@
 #include "tests/spa/support/spafixture.h"
 #include "tests/spa/support/workstationrace.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/tlsserver.h"
 
 #include <QDir>
 #include <QProcess>
@@ -25,9 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,25 +39,6 @@ using namespace std::chrono_literals;
 using spatest::countOf;
 
 constexpr int Nodes = 3;
-
-// True when nothing listens on, and nothing holds, these loopback ports.
-bool portsFree(unsigned first, unsigned count)
-{
-    for (unsigned port = first; port < first + count; ++port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        ::close(fd);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 // The cluster of the script, with a TCP account of a password made here.
 class TestCluster
@@ -86,7 +65,7 @@ public:
         // state transfer.
         for (int attempt = 0; attempt < 50 && m_basePort == 0; ++attempt) {
             const unsigned base = 20000 + QRandomGenerator::global()->bounded(20000u);
-            if (portsFree(base, 4 * Nodes))
+            if (spatest::loopbackPortsFree(base, 4 * Nodes))
                 m_basePort = base;
         }
         if (m_basePort == 0)

@@ -69,22 +69,43 @@ CertificateFiles TestCertificates::makeServer(const QString &name, const Certifi
     return files;
 }
 
-unsigned freeLoopbackPort()
+namespace {
+
+// Binds a socket to the loopback port (0: one the system picks) and gives
+// the port bound, or 0 when it cannot be bound.
+unsigned bindLoopback(unsigned port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
-        throw std::runtime_error("no socket for a free port");
+        return 0;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t length = sizeof address;
     const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
         && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
     ::close(fd);
-    if (!ok)
+    return ok ? ntohs(address.sin_port) : 0;
+}
+
+} // namespace
+
+unsigned freeLoopbackPort()
+{
+    const unsigned port = bindLoopback(0);
+    if (port == 0)
         throw std::runtime_error("no free loopback port");
-    return ntohs(address.sin_port);
+    return port;
+}
+
+bool loopbackPortsFree(unsigned first, unsigned count)
+{
+    for (unsigned port = first; port < first + count; ++port) {
+        if (bindLoopback(port) != port)
+            return false;
+    }
+    return true;
 }
 
 TcpTestServer::TcpTestServer(const QStringList &extraArgs)

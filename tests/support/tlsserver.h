@@ -120,5 +120,7 @@ protected:
 
 // A loopback TCP port that nothing listens on at the moment.
 unsigned freeLoopbackPort();
+// True when each of these loopback TCP ports can be bound at the moment.
+bool loopbackPortsFree(unsigned first, unsigned count);
 
 } // namespace spatest
