@@ -149,6 +149,7 @@ if(TARGET spa-console AND TARGET spa)
             mandir=${CMAKE_INSTALL_MANDIR} docdir=${CMAKE_INSTALL_DOCDIR}
             appstream-id=${SPA_APPSTREAM_ID})
     set_tests_properties(install.console PROPERTIES LABELS install TIMEOUT 180)
+    spa_test_named(install.console)
     spa_sanitize_tests(install.console)
 endif()
 

@@ -13,6 +13,16 @@ set(SPA_TEST_QPA "offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offsc
 # LC_ALL, LC_MESSAGES) must not reach them or the consoles they start.
 function(spa_test_in_serbian)
     set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "LANG=C.UTF-8" "LC_ALL=" "LC_MESSAGES=")
+    spa_test_named(${ARGN})
+endfunction()
+
+# spa_test_named(<test>...)
+# What a test starts carries its name (SPA_TEST_NAME), so that the check at
+# the end of a run can say which test left a process running.
+function(spa_test_named)
+    foreach(test IN LISTS ARGN)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "SPA_TEST_NAME=${test}")
+    endforeach()
 endfunction()
 
 # spa_add_gtest(<name> SOURCES <file>... [LIBS <lib>...])

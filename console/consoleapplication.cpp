@@ -7,7 +7,9 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/errortexts.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
@@ -71,11 +73,40 @@ void takeSignals()
     closeModalWindows();
 }
 
+// With SPA_ANNOUNCE_WINDOWS set, each modal window is announced on stderr
+// ("modal window up: TITLE") once the event loop turns with it on screen, so
+// that a test driving the program from another process waits for the window
+// instead of guessing how long it takes to come up.
+class ModalWindowAnnouncer final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (!window || !window->isWindow() || !window->isModal())
+            return false;
+        QTimer::singleShot(0, this, [shown = QPointer<QWidget>(window)] {
+            if (shown && shown->isVisible() && QApplication::activeModalWidget() == shown) {
+                std::fprintf(stderr, "modal window up: %s\n", shown->windowTitle().toLocal8Bit().constData());
+                std::fflush(stderr);
+            }
+        });
+        return false;
+    }
+};
+
 } // namespace
 
 ConsoleApplication::ConsoleApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    if (qEnvironmentVariableIsSet("SPA_ANNOUNCE_WINDOWS"))
+        installEventFilter(new ModalWindowAnnouncer(this));
     // What an action or a control stops at its boundary comes here, like
     // what reaches notify(); every wait for the server shows the busy cursor.
     ui::setErrorHandler(&showError);

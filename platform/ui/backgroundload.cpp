@@ -41,6 +41,12 @@ BackgroundLoad::Work &beforeWorkHook()
     return hook;
 }
 
+std::function<bool()> &pacedHoldHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
 thread_local int runningDepth = 0;
 
 // What the worker thread and the waiting thread share.
@@ -267,18 +273,33 @@ PacedWork::~PacedWork()
 
 bool PacedWork::keepGoing()
 {
-    if (d->stop)
-        return false;
-    if (d->sinceTurn.elapsed() < PaceMs)
-        return true;
-    if (!d->stopWindow && d->sinceStart.elapsed() >= StopWindowDelayMs) {
-        d->stopWindow.reset(makeStopWindow(ownerFor(d->window), [this] { d->stop = true; }, true));
-        d->gate.stopWindow = d->stopWindow.get();
-        d->stopWindow->show();
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, int(PaceMs));
-    d->sinceTurn.restart();
+    const std::function<bool()> &hold = pacedHoldHook();
+    do {
+        if (d->stop)
+            return false;
+        if (d->sinceTurn.elapsed() < PaceMs && !(hold && hold()))
+            return true;
+        if (!d->stopWindow && d->sinceStart.elapsed() >= StopWindowDelayMs) {
+            d->stopWindow.reset(makeStopWindow(ownerFor(d->window), [this] { d->stop = true; }, true));
+            d->gate.stopWindow = d->stopWindow.get();
+            d->stopWindow->show();
+        }
+        if (hold && hold()) {
+            // Held: wait for events (the test's own among them) a turn long.
+            QEventLoop turn;
+            QTimer::singleShot(int(PaceMs), &turn, &QEventLoop::quit);
+            turn.exec();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, int(PaceMs));
+        }
+        d->sinceTurn.restart();
+    } while (!d->stop && hold && hold());
     return !d->stop;
+}
+
+void PacedWork::setHoldHook(std::function<bool()> hold)
+{
+    pacedHoldHook() = std::move(hold);
 }
 
 bool PacedWork::stopped() const

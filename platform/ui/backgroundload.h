@@ -65,6 +65,11 @@ public:
     bool keepGoing();
     bool stopped() const;
 
+    // Tests: while `hold` gives true, keepGoing() keeps the work at its turn
+    // (the event loop runs and the stop window comes as for long work), so
+    // that a test makes the work long by construction. Empty: no hold.
+    static void setHoldHook(std::function<bool()> hold);
+
 private:
     struct State;
     std::unique_ptr<State> d;

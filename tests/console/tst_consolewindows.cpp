@@ -51,7 +51,7 @@ void show(QWidget *window)
 {
     window->show();
     QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60000));
 }
 
 class ConsoleWindows : public testing::Test

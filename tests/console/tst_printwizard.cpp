@@ -7,6 +7,8 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
 #include "spa/host/hosttexts.h"
+#include "platform/ui/backgroundload.h"
+#include "tests/support/eventwaits.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -175,35 +178,36 @@ TEST(PrintWizard, ColumnTitlesAreNeverCut)
 }
 
 // A long print lets the event loop run while it draws, and Esc stops it:
-// the half-written PDF is removed.
+// the half-written PDF is removed. The test holds the print once its file
+// is begun until it has seen the stop window and pressed Esc, so the print
+// is long on any machine.
 TEST(PrintWizard, LongPrintKeepsTheWindowsPaintingAndStopsOnEscape)
 {
-    GridFixture fixture(20000);
+    GridFixture fixture(300);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("long.pdf");
     console::PrintWizard wizard;
     wizard.setPdfPath(pdf);
 
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(5);
+    bool escPressed = false;
+    ui::PacedWork::setHoldHook([&] { return !escPressed && QFile::exists(pdf); });
+    const auto unhold = qScopeGuard([] { ui::PacedWork::setHoldHook({}); });
     QWidget somewhere;
     bool stopWindowShown = false;
-    QTimer::singleShot(450, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == "BackgroundLoadStop" && w->isVisible())
-                stopWindowShown = true;
+    spatest::WhenReady stopWhenOffered(spatest::stopWindowShown, [&] {
+        stopWindowShown = spatest::stopWindowShown();
+        escPressed = true;
         QTest::keyClick(&somewhere, Qt::Key_Escape);
     });
     wizard.print(fixture.grid, "title:Dugačka lista;header:");
-    EXPECT_GT(ticks, 10) << "the event loop ran while the pages were drawn";
-    EXPECT_TRUE(stopWindowShown) << "a window offers to stop a long print";
+    EXPECT_TRUE(stopWindowShown) << "a window offers to stop a long print, and the event loop ran to show it";
     EXPECT_FALSE(QFile::exists(pdf)) << "a stopped print leaves no half file";
 
     // Without a stop the same print is written whole.
+    ui::PacedWork::setHoldHook({});
     wizard.print(fixture.grid, "title:Dugačka lista;header:");
     EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(pdfText(pdf).contains("Masaža leđa 300"));
 }
 
 TEST(Console, RunWizardPrintsTheActiveGrid)

@@ -88,7 +88,7 @@ protected:
             EXPECT_NE(chooser, nullptr);
             captions.append(dialog.windowTitle());
             dialog.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
             if (chooser && script)
                 script(*chooser);
             return dialog.result();

@@ -11,6 +11,7 @@
 
 #include "platform/ui/dialogs.h"
 #include "tests/console/serverprocesses.h"
+#include "tests/support/eventwaits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 #include <unistd.h>
 
@@ -68,21 +70,30 @@ TEST(SignalInEditor, ClosesTheModalWindowsAndEndsTheRunWithTheServerStopped)
     // Runs in the console's event loop: "Dodaj" opens the editor (a nested
     // loop); inside it a message comes up (another one), and inside that the
     // signal arrives.
+    std::unique_ptr<spatest::WhenReady> editorUp;
+    std::unique_ptr<spatest::WhenReady> messageUp;
     QTimer::singleShot(0, [&] {
         QAction *add = consoletest::viewerAction(*session.mainWindow(), "CustomAdd");
         ASSERT_TRUE(add);
-        QTimer::singleShot(300, [&] {
-            if (QWidget *editor = QApplication::activeModalWidget())
-                editorTitle = editor->windowTitle();
-            QTimer::singleShot(300, [&] {
-                messageOnTop = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
-                sinceSignal.start();
-                ::kill(::getpid(), SIGTERM);
+        editorUp = std::make_unique<spatest::WhenReady>(
+            [] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible(); },
+            [&] {
+                if (QWidget *editor = QApplication::activeModalWidget())
+                    editorTitle = editor->windowTitle();
+                messageUp = std::make_unique<spatest::WhenReady>(
+                    [] {
+                        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                        return box && box->isVisible();
+                    },
+                    [&] {
+                        messageOnTop = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+                        sinceSignal.start();
+                        ::kill(::getpid(), SIGTERM);
+                    });
+                answer = ui::dialogs().message(ui::MessageKind::Confirmation, QStringLiteral("Nastaviti?"),
+                                               ui::Buttons::YesNoCancel);
+                messageReturned = true;
             });
-            answer = ui::dialogs().message(ui::MessageKind::Confirmation, QStringLiteral("Nastaviti?"),
-                                           ui::Buttons::YesNoCancel);
-            messageReturned = true;
-        });
         add->trigger();
     });
     // Should the signal be lost, the run still ends, and the test fails.

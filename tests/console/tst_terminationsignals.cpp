@@ -56,6 +56,7 @@ public:
         env.insert("XDG_DATA_HOME", m_root.filePath("share"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("LC_ALL", "C.UTF-8");
+        env.insert("SPA_ANNOUNCE_WINDOWS", "1");
         env.remove("SPA_MARIADB_BINDIR");
         return env;
     }
@@ -75,8 +76,8 @@ struct SignalCase
     const char *name;
     int signal;
     std::function<QStringList()> arguments;
-    // The console's error output once the modal window is up; empty: wait
-    // a moment instead (the login window writes nothing).
+    // What the console's error output says before its modal window is up
+    // (the login window comes up without a word: empty).
     const char *shownWhen;
     bool privateServer; // runs while the window is open
 };
@@ -97,19 +98,18 @@ TEST_P(TerminationSignal, EndsTheConsoleAndItsPrivateServerWithinTwoSeconds)
     console.start(program, c.arguments());
     ASSERT_TRUE(console.waitForStarted());
 
+    // The console announces its modal window once the window is up and its
+    // event loop turns (SPA_ANNOUNCE_WINDOWS): the signal comes over it.
     QByteArray errors;
-    if (*c.shownWhen) {
-        QDeadlineTimer deadline(90000); // the first start makes the data folder
-        while (!errors.contains(c.shownWhen) && !deadline.hasExpired()
-               && console.state() == QProcess::Running) {
-            console.waitForReadyRead(100);
-            errors += console.readAllStandardError();
-        }
-        ASSERT_TRUE(errors.contains(c.shownWhen)) << errors.toStdString();
-        QThread::msleep(500); // the window itself comes up
-    } else {
-        QThread::msleep(1500);
+    const auto arrived = [&] {
+        return errors.contains("modal window up:") && errors.contains(c.shownWhen);
+    };
+    QDeadlineTimer deadline(90000); // the first start makes the data folder
+    while (!arrived() && !deadline.hasExpired() && console.state() == QProcess::Running) {
+        console.waitForReadyRead(100);
+        errors += console.readAllStandardError();
     }
+    ASSERT_TRUE(arrived()) << errors.toStdString();
     ASSERT_EQ(console.state(), QProcess::Running) << errors.toStdString();
     if (c.privateServer) {
         ASSERT_TRUE(spatest::serverProcessRunsOn(folders().dataDir()));

@@ -6,6 +6,8 @@
 #include "platform/ui/datasetmodel.h"
 #include "platform/ui/dbnavigator.h"
 #include "spa/host/customdm.h"
+#include "tests/spa/support/faulthelpers.h"
+#include "tests/support/eventwaits.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -604,8 +606,14 @@ TEST_P(DetailNumberTakenTest, ProposedNumberTakenMeanwhileSavesUnderTheNextFreeO
         other.execute(QStringLiteral("INSERT INTO spadocument (documentdatetime, number) VALUES "
                                      "(NOW() - INTERVAL 1 YEAR, :n)"),
                       {{QStringLiteral("n"), proposed}});
-        late = std::thread([&other] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Committed once this workstation's insert waits for it at the index.
+        late = std::thread([&other, params = fx.params()] {
+            db::Connection watcher;
+            watcher.open(params);
+            if (!spatest::pollUntil(
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(spatest::HangLimitMs),
+                    [&] { return spatest::statementWaitsOnLock(watcher, params.database); }))
+                ADD_FAILURE() << "the save never waited for the other work order";
             other.commit();
         });
     } else {

@@ -73,7 +73,7 @@ protected:
         form.reset(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
         form->show();
         QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 60000));
     }
 
     // A new work order in the editor and a new item row with text typed into

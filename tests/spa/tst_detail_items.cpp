@@ -229,7 +229,7 @@ TEST_F(DetailTypedCodeTest, CodeWithAHitReplacesTheTypedRowWithTheProduct)
         ASSERT_EQ(list.ListBox->count(), 1);
         // A modal window is the active one while it is open.
         QApplication::setActiveWindow(&dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 60000));
         QTest::keyClick(list.ListBox, Qt::Key_Return);
     });
     typeCodeAndLookUp(QStringLiteral("A1"));

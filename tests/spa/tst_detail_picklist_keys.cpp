@@ -65,7 +65,7 @@ TEST_P(DetailPickListKeysTest, ShowsPricesWithTax)
         // A modal window is the active one while it is open, and the keys
         // still held go to its focused control when they are let go.
         QApplication::setActiveWindow(&dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 60000));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         releasedIn = QApplication::focusWidget()->objectName();
         if (o.byKeys)

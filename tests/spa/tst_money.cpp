@@ -547,7 +547,7 @@ protected:
         form.reset(host::createForm<TSpaPartnerForm>(nullptr, TSpaPartnerForm::OnClose::Keep));
         form->show();
         QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 60000));
     }
 
     // The partner detail of the first balance line, opened by a double

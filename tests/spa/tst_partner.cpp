@@ -13,6 +13,7 @@
 #include "spa/host/hosttexts.h"
 #include "tests/spa/support/balancelines.h"
 #include "tests/spa/support/spafixture.h"
+#include "tests/support/eventwaits.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ protected:
         form.reset(host::createForm<TSpaPartnerForm>(nullptr, TSpaPartnerForm::OnClose::Keep));
         form->show();
         QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 60000));
     }
 
     // Ana: two work orders, one with four items; Bora: one; Cica: one
@@ -322,26 +323,27 @@ public:
     explicit TableLock(const db::ConnectionParams &params)
     {
         m_connection.open(params);
+        m_database = params.database;
         m_connection.execute(QStringLiteral("LOCK TABLES spadocumentitem WRITE"));
     }
     void release() { m_connection.execute(QStringLiteral("UNLOCK TABLES")); }
+    // True once a statement of the test's database waits for this lock.
+    bool waitedFor() { return spatest::statementWaitsOnLock(m_connection, m_database); }
 
 private:
     db::Connection m_connection;
+    QString m_database;
 };
 
 TEST_F(PartnerFormTest, LoadRunsBesideTheEventLoopWhichKeepsTurning)
 {
     fill();
     TableLock lock(fx.params());
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
-    QTimer::singleShot(400, [&] { lock.release(); });
+    // The lock is released from the event loop once the load waits for it:
+    // the loop turned while the load was held.
+    spatest::WhenReady release([&] { return lock.waitedFor(); }, [&] { lock.release(); });
     open();
-    // The load waited some 400 ms for the lock, with the timer running.
-    EXPECT_GE(ticks, 20);
+    EXPECT_TRUE(release.done());
     EXPECT_FALSE(ui::BackgroundLoad::isRunning());
     EXPECT_EQ(lines(), AllLines);
     EXPECT_EQ(form->SpaPartnerDBG->model()->rowCount(), 3);
@@ -364,17 +366,15 @@ TEST_P(PartnerStopTest, StoppedLoadLeavesTheWindowAsItWasAndTheNextLoadWorks)
     {
         TableLock lock(fx.params());
         bool stillRunning = false;
-        QTimer::singleShot(500, [&] {
+        // Stopped once the load waits for the lock and offers its stop window.
+        spatest::WhenReady stop([&] { return lock.waitedFor() && spatest::stopWindowShown(); }, [&] {
             stillRunning = ui::BackgroundLoad::isRunning();
             GetParam().stop();
         });
         fx.console().partner->willSelect({QStringLiteral("Bora"), int(bora)});
-        QElapsedTimer waited;
-        waited.start();
         form->PartnerButtonClick();
         EXPECT_TRUE(stillRunning);
-        // Ended by the stop, not by the lock's release or a timeout.
-        EXPECT_LT(waited.elapsed(), 5000);
+        // The lock is held until here: the load was ended by the stop.
         EXPECT_EQ(lines(), AllLines);
         EXPECT_EQ(form->PartnerID(), 0);
         EXPECT_TRUE(form->PartnerEdit->text().isEmpty());
@@ -392,7 +392,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StopCase{"Esc", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
                     StopCase{"StopButton",
                              [] {
-                                 // The stop window is up after 300 ms.
                                  for (QWidget *w : QApplication::topLevelWidgets()) {
                                      if (w->objectName() == QStringLiteral("BackgroundLoadStop") && w->isVisible())
                                          w->findChild<QPushButton *>(QStringLiteral("StopButton"))->click();

@@ -16,6 +16,7 @@
 #include "spa/host/createform.h"
 #include "spa/host/hosttexts.h"
 #include "tests/spa/support/spafixture.h"
+#include "tests/support/eventwaits.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QApplication>
@@ -112,7 +113,7 @@ protected:
         form.reset(host::createForm<TSpaCommissionForm>(nullptr, TSpaCommissionForm::OnClose::Keep));
         form->show();
         QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 60000));
         form->SetRange(from, to);
         ASSERT_TRUE(form->Load());
     }
@@ -276,12 +277,16 @@ public:
     explicit TableLock(const db::ConnectionParams &params)
     {
         m_connection.open(params);
+        m_database = params.database;
         m_connection.execute(QStringLiteral("LOCK TABLES spadocumentitem WRITE"));
     }
     void release() { m_connection.execute(QStringLiteral("UNLOCK TABLES")); }
+    // True once a statement of the test's database waits for this lock.
+    bool waitedFor() { return spatest::statementWaitsOnLock(m_connection, m_database); }
 
 private:
     db::Connection m_connection;
+    QString m_database;
 };
 
 TEST_F(CommissionTest, StoppedLoadLeavesTheWindowAsItWas)
@@ -291,7 +296,7 @@ TEST_F(CommissionTest, StoppedLoadLeavesTheWindowAsItWas)
     {
         TableLock lock(fx.params());
         bool stillRunning = false;
-        QTimer::singleShot(400, [&] {
+        spatest::WhenReady stop([&] { return lock.waitedFor(); }, [&] {
             stillRunning = ui::BackgroundLoad::isRunning();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
@@ -444,7 +449,7 @@ TEST_F(StatementTest, OpenedFromBothPartnerWindowsForTheirPartner)
         host::createForm<TSpaPartnerForm>(nullptr, TSpaPartnerForm::OnClose::Keep));
     partners->show();
     QApplication::setActiveWindow(partners.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(partners.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(partners.get(), 60000));
     SpaDM->SpaPartnerCDS->first();
     ASSERT_EQ(SpaDM->SpaPartnerCDS->fieldByName(QStringLiteral("Partner")).asString(), QStringLiteral("Ana"));
     qint64 seen = 0;

@@ -10,6 +10,7 @@
 #include "spa/forms/SpaNavigatorUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/spafixture.h"
+#include "tests/support/eventwaits.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QTest>
@@ -276,14 +277,12 @@ TEST_F(SearchTest, SearchRunsBesideTheInterfaceAndEscStopsIt)
     db::Connection locker;
     locker.open(fx.params());
     locker.execute(QStringLiteral("LOCK TABLES spadocument WRITE"));
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
-    QTimer::singleShot(400, [&] { QTest::keyClick(form->SearchVLE, Qt::Key_Escape); });
+    // Esc comes from the event loop once the search waits for the lock.
+    spatest::WhenReady stop([&] { return spatest::statementWaitsOnLock(locker, fx.params().database); },
+                            [&] { QTest::keyClick(form->SearchVLE, Qt::Key_Escape); });
     form->FindButtonClick();
     locker.execute(QStringLiteral("UNLOCK TABLES"));
-    EXPECT_GE(ticks, 20);
+    EXPECT_TRUE(stop.done());
     EXPECT_EQ(listed(), QStringList{QStringLiteral("1/24")}); // stopped: as it was
 
     form->FindButtonClick();

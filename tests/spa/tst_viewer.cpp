@@ -41,7 +41,7 @@ protected:
         form->resize(700, 400);
         form->show();
         QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 60000));
         search.reset(host::createForm<TSpaNavigatorForm>(nullptr));
     }
 

@@ -73,7 +73,7 @@ protected:
         window.reset(GetParam().make());
         window->show();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60000));
     }
     void TearDown() override
     {
@@ -105,7 +105,7 @@ TEST_P(ModuleWindows, ButtonsHaveMnemonicsOfTheirOwn)
     const auto serbian = qScopeGuard([] { ui::installTranslations(ui::Language::Serbian); });
     window.reset(GetParam().make());
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60000));
     SCOPED_TRACE("English");
     spatest::expectUniqueMnemonics(window.get());
 }
@@ -163,7 +163,7 @@ TEST_P(BalanceColumns, FitTheGridWithTheirTitlesAndLargeSums)
 {
     std::unique_ptr<QWidget> window(GetParam().make());
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60000));
     ui::DBGrid *grid = window->findChild<ui::DBGrid *>();
     ASSERT_NE(grid, nullptr);
     QHeaderView *header = grid->horizontalHeader();

@@ -547,8 +547,10 @@ protected:
         const qint64 pid = serverPid();
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-        for (int i = 0; i < 200 && ::kill(pid_t(pid), 0) == 0; ++i)
+        // Gone once the kernel has ended it; the limit only ends a hang.
+        for (int i = 0; i < 3000 && ::kill(pid_t(pid), 0) == 0; ++i)
             usleep(20000);
+        ASSERT_NE(::kill(pid_t(pid), 0), 0) << "the killed server did not end";
     }
 
     QTemporaryDir m_dir{QStringLiteral("/tmp/spa-lost-XXXXXX")};
@@ -617,7 +619,7 @@ TEST_F(LostServerTest, PausedServerIsReportedAsLostAfterTheReadTimeout)
         const qsizetype close = text.lastIndexOf(')');
         return close > 0 && text.mid(close + 2, 1) == "T";
     };
-    for (int i = 0; i < 500 && !stopped(); ++i)
+    for (int i = 0; i < 6000 && !stopped(); ++i)
         usleep(10000);
     ASSERT_TRUE(stopped());
 

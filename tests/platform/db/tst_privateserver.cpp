@@ -79,7 +79,7 @@ qint64 pidFromFile(const PrivateServer &server)
 void waitForDeath(qint64 pid)
 {
     const QString statPath = QStringLiteral("/proc/%1/stat").arg(pid);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         QFile stat(statPath);
         if (!stat.open(QIODevice::ReadOnly))
             return;

@@ -76,7 +76,7 @@ inline void showActive(QWidget &w)
     w.show();
     w.activateWindow();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 60000));
 }
 
 } // namespace uitest

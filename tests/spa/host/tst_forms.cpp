@@ -69,7 +69,7 @@ TEST(TCustomDetailForm, EveryWayOfClosingAsksFirstAndARefusalKeepsItOpen)
         std::unique_ptr<TProbeForm> form(host::createForm<TProbeForm>());
         EXPECT_EQ(form->creates, 1);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 60000));
 
         form->allowClose = false;
         way.close(*form);

@@ -46,8 +46,9 @@ void OwnServer::killAndRestart()
         throw std::runtime_error("no pid file");
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
     ::kill(pid, SIGKILL);
-    while (::kill(pid, 0) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!pollUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60),
+                   [pid] { return ::kill(pid, 0) != 0; }, std::chrono::milliseconds(10)))
+        throw std::runtime_error("the killed server did not end");
     m_server->start();
 }
 
