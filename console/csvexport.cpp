@@ -19,8 +19,25 @@ QChar csvSeparator(const QLocale &locale)
     return locale.decimalPoint() == QStringLiteral(",") ? QLatin1Char(';') : QLatin1Char(',');
 }
 
-QString csvField(const QString &value, QChar separator)
+bool csvRunsAsFormula(const QString &value)
 {
+    if (value.isEmpty())
+        return false;
+    const QChar first = value.front();
+    if (first != QLatin1Char('=') && first != QLatin1Char('+') && first != QLatin1Char('-')
+        && first != QLatin1Char('@') && first != QLatin1Char('\t') && first != QLatin1Char('\r'))
+        return false;
+    // A signed number as the grids show it ("-0,01", "-1.234,50", "+5")
+    // is read as a number, which is what it is.
+    static const QRegularExpression number(
+        QStringLiteral("^[-+][0-9]+([.,\\x{00A0}\\x{202F}][0-9]+)*$"));
+    return !number.match(value).hasMatch();
+}
+
+QString csvField(const QString &input, QChar separator)
+{
+    // A spreadsheet takes a text that begins with an apostrophe as text.
+    const QString value = csvRunsAsFormula(input) ? QLatin1Char('\'') + input : input;
     const bool quote = value.contains(separator) || value.contains(QLatin1Char('"'))
                        || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))
                        || value.startsWith(QLatin1Char(' ')) || value.endsWith(QLatin1Char(' '));

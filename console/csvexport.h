@@ -20,8 +20,14 @@ namespace console {
 // decimal separator is a comma (so "12,50" stays one number), else a comma.
 QChar csvSeparator(const QLocale &locale);
 
+// True for a text that a spreadsheet would run as a formula: it begins with
+// "=", "+", "-", "@", a tab or a carriage return and is not a signed number.
+bool csvRunsAsFormula(const QString &value);
+
 // One field: as it is, or in double quotes (inner quotes doubled) when it
-// holds the separator, a quote, a line break or spaces at either end.
+// holds the separator, a quote, a line break or spaces at either end. A text
+// that would run as a formula gets a leading apostrophe, so that it is read
+// as the text it is.
 QString csvField(const QString &value, QChar separator);
 
 // The titles' line, then one line a row.

@@ -62,7 +62,7 @@ TEST(CsvExport, ValuesComeBackExactlyWithEitherSeparator)
     table.columns = {{"Naziv", 100, Qt::AlignLeft}, {"Iznos; sa PDV", 60, Qt::AlignRight}, {"Napomena", 80, Qt::AlignLeft}};
     table.rows = {
         {"Masaža \"leđa\"", "1.234,50", "prvi red\nnovi red"},
-        {"a;b,c", "-0,01", "\r\nna početku"},
+        {"a;b,c", "-0,01", "\nna početku"},
         {" razmak ", "", "\"\""},
         {"Čačak, Šabac, Đakovica, Žabalj", "12", "kraj\r"},
     };
@@ -76,6 +76,44 @@ TEST(CsvExport, ValuesComeBackExactlyWithEitherSeparator)
             EXPECT_EQ(rows[r + 1], table.rows[r]) << "row " << r << " with separator " << separator.toLatin1();
     }
     EXPECT_EQ(console::csvField("obično", ';'), "obično") << "plain fields are not quoted";
+}
+
+// A comment such as "=1+2" must come back as that text, not run as a
+// formula; signed numbers stay numbers.
+TEST(CsvExport, TextsThatWouldRunAsFormulasAreReadAsText)
+{
+    struct Case
+    {
+        const char *cell;
+        const char *read; // what a spreadsheet's reader gets back
+    };
+    const Case cases[] = {
+        {"=1+2", "'=1+2"},
+        {"+381 11 123", "'+381 11 123"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
+        {"=HYPERLINK(\"http://x\";\"klik\")", "'=HYPERLINK(\"http://x\";\"klik\")"},
+        {"\t=1+2", "'\t=1+2"},
+        {"\r\n=1+2", "'\r\n=1+2"},
+        {"-0,01", "-0,01"},
+        {"-1.234,50", "-1.234,50"},
+        {"+5", "+5"},
+        {"-", "'-"},
+        {"a=1", "a=1"},
+        {"", ""},
+    };
+    for (const QChar separator : {QChar(';'), QChar(',')}) {
+        console::PrintTable table;
+        table.columns = {{"Napomena", 100, Qt::AlignLeft}};
+        for (const Case &c : cases)
+            table.rows.push_back({QString::fromUtf8(c.cell)});
+        const std::vector<QStringList> rows =
+            readCsv(QString::fromUtf8(console::csvDocument(table, separator).mid(3)), separator);
+        ASSERT_EQ(rows.size(), std::size(cases) + 1);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(rows[i + 1], QStringList{QString::fromUtf8(cases[i].read)})
+                << cases[i].cell << " with separator " << separator.toLatin1();
+    }
 }
 
 TEST(CsvExport, SeparatorFollowsTheLocalesDecimalSeparator)
