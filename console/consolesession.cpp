@@ -12,6 +12,7 @@
 #include "console/securitymodule.h"
 #include "console/startfailuredialog.h"
 
+#include "platform/db/privateserver.h"
 #include "platform/ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,14 @@ int ConsoleSession::exec()
 
 void ConsoleSession::login()
 {
+    // On the embedded default the administrator prepares the database and
+    // the working account first; the session never works as administrator.
+    if (m_embedded && !m_security->isLoggedIn() && !guarded([this] { prepareEmbedded(); })) {
+        showStatus();
+        if (m_window)
+            m_window->setLoggedIn(false);
+        return;
+    }
     guarded([this] { m_security->Login(); });
     showStatus();
     if (m_window)
@@ -121,7 +130,8 @@ bool ConsoleSession::startDatabase()
     for (;;) {
         try {
             m_embedded->start();
-            m_database.params = m_embedded->connectionParams();
+            m_database.params = m_embedded->adminParams();
+            m_database.params.user = QString::fromLatin1(kWorkingAccount);
             return true;
         } catch (...) {
             const StartFailure failure = describeStartFailure(std::current_exception(), m_embedded->dataDir());
@@ -161,17 +171,32 @@ std::vector<SchemaComponent> ConsoleSession::schemaComponents() const
     return components;
 }
 
+// Before each login on the embedded default, as the private server's
+// administrator: the pending schema steps, the demo data and a month of
+// work orders the first time, and the working account, whose parameters
+// (with this run's password) the next login uses.
+void ConsoleSession::prepareEmbedded()
+{
+    db::Connection admin;
+    admin.open(m_embedded->adminParams());
+    upgradeSchema(admin, schemaComponents());
+    SiblingModules::loadDemoData(admin);
+    // SPA_DEMO_MONTH=0 starts with the demo data but no month of work (a
+    // walk-through that creates the first work order itself).
+    if (qEnvironmentVariable("SPA_DEMO_MONTH") != QLatin1String("0"))
+        fillDemoMonth(admin, QDate::currentDate());
+    m_security->setLoginParams(m_embedded->prepareWorkingAccount(admin));
+    m_security->setUserLogin(db::PrivateServer::osUserName());
+    admin.close();
+}
+
 // After each login. A workstation runs no DDL: it reads the recorded schema
 // versions, and a module whose schema is not the one it needs (or every
 // module, when the sibling tables are not) is not started: one sentence
-// says why and what to do. The embedded default upgrades itself first, and
-// gets the demo data and a month of work orders the first time.
+// says why and what to do.
 void ConsoleSession::prepareDatabase()
 {
     db::Connection &connection = *m_security->GetConnection();
-    if (!m_database.configured)
-        upgradeSchema(connection, schemaComponents());
-
     const std::map<QString, int> versions = readSchemaVersions(connection);
     QStringList problems;
     std::vector<const LoadedModule *> refused;
@@ -200,14 +225,6 @@ void ConsoleSession::prepareDatabase()
         const QString text = problems.join(QLatin1Char('\n'));
         std::fprintf(stderr, "spa-console: %s\n", text.toLocal8Bit().constData());
         ui::dialogs().message(ui::MessageKind::Error, text, ui::Buttons::Ok);
-    }
-
-    if (!m_database.configured && m_schemaReady) {
-        m_siblings->loadDemoData();
-        // SPA_DEMO_MONTH=0 starts with the demo data but no month of work
-        // (a walk-through that creates the first work order itself).
-        if (qEnvironmentVariable("SPA_DEMO_MONTH") != QLatin1String("0"))
-            fillDemoMonth(connection, QDate::currentDate());
     }
     showStatus();
 }

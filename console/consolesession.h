@@ -65,6 +65,7 @@ public:
 private:
     bool startDatabase();
     void loadModules();
+    void prepareEmbedded();
     void prepareDatabase();
     std::vector<SchemaComponent> schemaComponents() const;
     void showStatus();

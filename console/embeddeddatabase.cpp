@@ -2,12 +2,14 @@
 
 #include "console/consoleoptions.h"
 
+#include "platform/db/accounts.h"
 #include "platform/db/privateserver.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -36,6 +38,14 @@ void ensurePrivateDir(const QString &dir)
     if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
         throw db::PrivateServerError(
             QStringLiteral("Cannot make the socket folder %1 private.").arg(dir));
+}
+
+// 192 random bits from the system's generator, as text.
+QString newPassword()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toBase64());
 }
 
 QString socketName(const QString &dataDir)
@@ -98,7 +108,7 @@ void EmbeddedDatabase::stop()
     m_server->stop();
 }
 
-db::ConnectionParams EmbeddedDatabase::connectionParams() const
+db::ConnectionParams EmbeddedDatabase::adminParams() const
 {
     db::ConnectionParams params;
     params.socket = m_socketPath;
@@ -107,9 +117,25 @@ db::ConnectionParams EmbeddedDatabase::connectionParams() const
     return params;
 }
 
+db::ConnectionParams EmbeddedDatabase::prepareWorkingAccount(db::Connection &admin) const
+{
+    db::ConnectionParams params = adminParams();
+    params.user = QString::fromLatin1(kWorkingAccount);
+    params.password = newPassword();
+    const QString account = db::quotedAccount(params.user, QStringLiteral("localhost"));
+    const QString identified = QStringLiteral(" IDENTIFIED BY PASSWORD '%1'").arg(db::nativePasswordHash(params.password));
+    admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS ") + account + identified);
+    admin.execute(QStringLiteral("ALTER USER ") + account + identified);
+    // Whatever else it was given goes (REVOKE ALL also takes its roles).
+    admin.execute(QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM ") + account);
+    admin.execute(QStringLiteral("GRANT spa_manager TO ") + account);
+    admin.execute(QStringLiteral("SET DEFAULT ROLE spa_manager FOR ") + account);
+    return params;
+}
+
 void EmbeddedDatabase::createDatabase() const
 {
-    db::ConnectionParams params = connectionParams();
+    db::ConnectionParams params = adminParams();
     params.database.clear();
     db::Connection connection;
     connection.open(params);

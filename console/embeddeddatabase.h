@@ -12,9 +12,22 @@ class PrivateServer;
 
 namespace console {
 
+// The console's working account on the private server ('spa_console'@'localhost').
+inline constexpr char kWorkingAccount[] = "spa_console";
+
 // The embedded default: the user's own MariaDB server, started by the console
-// when no server is configured and stopped when it exits. Socket
-// authentication as the OS user, no networking, so no password exists.
+// when no server is configured and stopped when it exits. No networking; the
+// administrator is the OS user's account (socket authentication, made by
+// mariadb-install-db), which only applies the schema steps and prepares the
+// console's working account. The console works as that account, an ordinary
+// manager with exactly a workstation's grants, as on a shared server.
+//
+// MariaDB 10.11's socket authentication knows only the account named like
+// the OS user (IDENTIFIED VIA unix_socket AS 'osuser' is taken but ignored
+// before 11.6), so the working account has a password instead: a new random
+// one on every start, set by the administrator as its hash, and kept only in
+// the console's memory. It never reaches a file, and the socket is in a
+// folder only the OS user may enter.
 class EmbeddedDatabase
 {
 public:
@@ -44,8 +57,14 @@ public:
 
     QString dataDir() const { return m_dataDir; }
     QString socketPath() const { return m_socketPath; }
-    // Socket, OS user, database "spa"; no password.
-    db::ConnectionParams connectionParams() const;
+    // The administrator: socket, OS user, database "spa"; no password.
+    db::ConnectionParams adminParams() const;
+    // Makes the working account what it must be, over the administrator's
+    // connection, once the schema steps made the roles: created when missing
+    // (data folders of earlier versions have none), a new password, no grant
+    // but spa_manager, which is its default role. Gives its parameters
+    // (socket, account, password, database "spa"). Throws db::DatabaseError.
+    db::ConnectionParams prepareWorkingAccount(db::Connection &admin) const;
 
 private:
     void createDatabase() const;

@@ -61,7 +61,7 @@ SchemaUpgradeRun runSchemaUpgrade(const ConsoleOptions &options, const DatabaseC
         if (!database.configured) {
             embedded = std::make_unique<EmbeddedDatabase>(options.dataDir);
             embedded->start();
-            params = embedded->connectionParams();
+            params = embedded->adminParams();
         }
         const host::HostRef<SecurityModule> security = host::makeRef<SecurityModule>(params, database.configured, nullptr);
         security->Login();

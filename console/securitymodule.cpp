@@ -155,10 +155,11 @@ bool SecurityModule::GetUser(host::TUserDesc &user, bool byId)
 host::TUserDesc SecurityModule::currentUser()
 {
     if (!m_currentUser) {
-        m_currentUser = m_users->userByLogin(m_params.user);
+        const QString login = loginName();
+        m_currentUser = m_users->userByLogin(login);
         if (!m_currentUser) {
-            const auto [first, last] = namesFor(m_params.user);
-            m_currentUser = m_users->createUser(m_params.user, first, last);
+            const auto [first, last] = namesFor(login);
+            m_currentUser = m_users->createUser(login, first, last);
         }
     }
     return *m_currentUser;

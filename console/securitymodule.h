@@ -16,8 +16,8 @@ class SiblingModules;
 // users.
 //
 // Two ways to log in:
-// - the embedded default (socket authentication on the user's private
-//   server): Login connects without asking anything;
+// - the embedded default (the user's private server): Login connects as
+//   the console's working account without asking anything;
 // - a configured server: Login asks the password through the dialog service
 //   and connects with it. A wrong password gives a message and another try;
 //   Cancel gives up and leaves the connection closed. The password lives only
@@ -38,7 +38,17 @@ public:
     void setOnConnected(std::function<void()> handler) { m_onConnected = std::move(handler); }
     void setUsers(SiblingModules *users) { m_users = users; }
 
-    QString loginName() const { return m_params.user; }
+    // The parameters of the next Login. The embedded default's carry the
+    // password of its working account, made by the console for this run and
+    // kept in memory only, as a typed one is.
+    void setLoginParams(db::ConnectionParams params) { m_params = std::move(params); }
+    // The login of the person in the users table, when it is not the
+    // account's name: on the embedded default the OS user, whose console
+    // works as the working account.
+    void setUserLogin(const QString &login) { m_userLogin = login; }
+
+    // The users table's login (the account's name unless set otherwise).
+    QString loginName() const { return m_userLogin.isEmpty() ? m_params.user : m_userLogin; }
     const db::ConnectionParams &connectionParams() const { return m_params; }
     bool isLoggedIn() const;
 
@@ -72,6 +82,7 @@ private:
     std::unique_ptr<db::Connection> m_connection;
     std::function<void()> m_onConnected;
     std::optional<host::TUserDesc> m_currentUser;
+    QString m_userLogin;
     Role m_role = Role::Manager;
 };
 

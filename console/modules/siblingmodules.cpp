@@ -149,7 +149,11 @@ void SiblingModules::applySchema()
 
 bool SiblingModules::loadDemoData()
 {
-    db::Connection &connection = connectionOf(*m_context);
+    return loadDemoData(connectionOf(*m_context));
+}
+
+bool SiblingModules::loadDemoData(db::Connection &connection)
+{
     for (const QString &table : DemoTables) {
         // Table names come from the fixed list above, never from input.
         if (!connection.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)).rows.empty())

@@ -64,6 +64,9 @@ public:
     // employees) when all of those tables are empty, in one transaction; true
     // when it did. Tables that already hold anything are never touched.
     bool loadDemoData();
+    // The same on any connection (the embedded default's administrator's:
+    // the working account may only read these tables).
+    static bool loadDemoData(db::Connection &connection);
 
     // The module answering iid (IPartnerModule, IProductModule,
     // ICategoryPrModule, IEmployeeModule), upcast to IInterface and AddRef'ed

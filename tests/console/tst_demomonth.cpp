@@ -1,6 +1,7 @@
 // The embedded default's first start with the spa module: a month of work
 // orders, items and profit rules beside the demo data, numbered as the module
-// numbers them; later starts and databases with work orders get none.
+// numbers them; later starts and databases with work orders get none. The
+// module offers its manager's commands to the console's working account.
 
 #include "console/consolesession.h"
 #include "console/securitymodule.h"
@@ -122,6 +123,11 @@ TEST(DemoMonth, FirstStartFillsAMonthAndLaterStartsAddNothing)
         db::Connection &connection = *session.security()->GetConnection();
         ASSERT_TRUE(connection.isConnected());
         checkMonth(connection, today);
+        // The session is the console's manager account, so the module
+        // offers the manager's commands.
+        QAction *remove = consoletest::viewerAction(*session.mainWindow(), "CustomDelete");
+        ASSERT_TRUE(remove);
+        EXPECT_TRUE(remove->isEnabled()) << remove->toolTip().toStdString();
         orders = count(connection, "spadocument");
         items = count(connection, "spadocumentitem");
         session.shutdown();

@@ -1,0 +1,75 @@
+#include "platform/db/accounts.h"
+
+#include <QCryptographicHash>
+
+namespace db {
+
+namespace {
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+QString nameProblem(const QString &name, int maxLength)
+{
+    if (name.isEmpty())
+        return QStringLiteral("empty");
+    if (name.size() > maxLength)
+        return QStringLiteral("longer than %1 characters").arg(maxLength);
+    if (hasControlCharacter(name))
+        return QStringLiteral("holds a control character");
+    // Surrogates left unpaired cannot be written as UTF-8.
+    if (QString::fromUtf8(name.toUtf8()) != name)
+        return QStringLiteral("not valid text");
+    return {};
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QString quotedText(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString userNameProblem(const QString &user)
+{
+    return nameProblem(user, kMaxUserNameLength);
+}
+
+QString hostNameProblem(const QString &host)
+{
+    return nameProblem(host, kMaxHostNameLength);
+}
+
+QString quotedAccount(const QString &user, const QString &host)
+{
+    return quotedIdentifier(user) + QLatin1Char('@') + quotedIdentifier(host);
+}
+
+QString shownAccount(const QString &user, const QString &host)
+{
+    return quotedText(user) + QLatin1Char('@') + quotedText(host);
+}
+
+QString nativePasswordHash(const QString &password)
+{
+    const QByteArray once = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray twice = QCryptographicHash::hash(once, QCryptographicHash::Sha1);
+    return QLatin1Char('*') + QString::fromLatin1(twice.toHex().toUpper());
+}
+
+} // namespace db
