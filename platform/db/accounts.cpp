@@ -15,18 +15,18 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
-QString nameProblem(const QString &name, int maxLength)
+AccountNameProblem nameProblem(const QString &name, int maxLength)
 {
     if (name.isEmpty())
-        return QStringLiteral("empty");
+        return AccountNameProblem::Empty;
     if (name.size() > maxLength)
-        return QStringLiteral("longer than %1 characters").arg(maxLength);
+        return AccountNameProblem::TooLong;
     if (hasControlCharacter(name))
-        return QStringLiteral("holds a control character");
+        return AccountNameProblem::ControlCharacter;
     // Surrogates left unpaired cannot be written as UTF-8.
     if (QString::fromUtf8(name.toUtf8()) != name)
-        return QStringLiteral("not valid text");
-    return {};
+        return AccountNameProblem::NotText;
+    return AccountNameProblem::None;
 }
 
 QString quotedIdentifier(const QString &name)
@@ -45,12 +45,12 @@ QString quotedText(const QString &name)
 
 } // namespace
 
-QString userNameProblem(const QString &user)
+AccountNameProblem userNameProblem(const QString &user)
 {
     return nameProblem(user, kMaxUserNameLength);
 }
 
-QString hostNameProblem(const QString &host)
+AccountNameProblem hostNameProblem(const QString &host)
 {
     return nameProblem(host, kMaxHostNameLength);
 }

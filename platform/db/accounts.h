@@ -11,12 +11,19 @@ namespace db {
 inline constexpr int kMaxUserNameLength = 128;
 inline constexpr int kMaxHostNameLength = 255;
 
-// Empty when `user` can be the user part of a MariaDB account; otherwise
-// why not (empty, too long, a control character). Any other character,
-// '@' and quotes included, is allowed: quotedAccount() quotes it.
-QString userNameProblem(const QString &user);
-// The same for the host part ('%', 'localhost', '192.168.1.%', ...).
-QString hostNameProblem(const QString &host);
+// Why a text cannot be the user part or the host part of a MariaDB account.
+enum class AccountNameProblem {
+    None,
+    Empty,
+    TooLong,          // see the limits above
+    ControlCharacter, // a control or format character (NUL, a line break, ...)
+    NotText,          // cannot be written as UTF-8
+};
+// Any character but the ones above, '@' and quotes included, is allowed:
+// quotedAccount() quotes it.
+AccountNameProblem userNameProblem(const QString &user);
+// The host part ('%', 'localhost', '192.168.1.%', ...).
+AccountNameProblem hostNameProblem(const QString &host);
 
 // `user`@`host`, each quoted as an identifier (a backquote doubled), which
 // the server reads the same whatever its sql_mode (backslashes and double
