@@ -26,7 +26,26 @@ struct ConsoleOptions
     QString database;        // --database
     QString sslCa;           // --ssl-ca FILE: the CA that signed the server's certificate
     bool upgradeSchema = false; // --upgrade-schema: apply the pending schema steps and exit
+    // The account commands: at most one of them, and not with --upgrade-schema.
+    QString addAccount;      // --add-account NAME (the user part of the account)
+    QString removeAccount;   // --remove-account NAME
+    bool listAccounts = false; // --list-accounts
+    QString accountRole;     // --role: "spa_front_desk" or "spa_manager" (given as front-desk|manager)
+    QString accountHost = QStringLiteral("%"); // --account-host: the account's host part
+    QString passwordFile;    // --password-file FILE: the new account's password (first line)
+    // Commands without a window (the account commands always, and
+    // --upgrade-schema with --no-window) read MariaDB's option files:
+    QString defaultsFile;    // --defaults-file FILE: only this one
+    bool noDefaults = false; // --no-defaults: none
+    bool noWindow = false;   // --no-window
+
+    bool accountCommand() const { return !addAccount.isEmpty() || !removeAccount.isEmpty() || listAccounts; }
+    bool withoutWindow() const { return accountCommand() || (upgradeSchema && noWindow); }
 };
+
+// The option groups of MariaDB's option files that the commands read, in
+// the order of the client programs, then the console's own.
+QStringList optionFileGroups();
 
 struct ParsedCommandLine
 {

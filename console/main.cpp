@@ -1,5 +1,6 @@
 // spa-console: the host console that loads the snap-in modules.
 
+#include "console/accountcommands.h"
 #include "console/consoleapplication.h"
 #include "console/consoleoptions.h"
 #include "console/consolesession.h"
@@ -31,6 +32,31 @@ bool asksForHelp(int argc, char **argv)
     return false;
 }
 
+// The account commands, and --upgrade-schema --no-window, run without a
+// display (a server reached over ssh has none).
+bool asksForCommandWithoutWindow(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        for (const char *command : {"--add-account", "--remove-account", "--list-accounts", "--no-window"}) {
+            const std::size_t length = std::strlen(command);
+            if (std::strncmp(argv[i], command, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '='))
+                return true;
+        }
+    }
+    return false;
+}
+
+int printRun(const console::CommandRun &run)
+{
+    for (const QString &line : run.lines)
+        std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    if (!run.error.isEmpty())
+        std::fprintf(stderr, "spa-console: %s\n", run.error.toLocal8Bit().constData());
+    return run.exitCode;
+}
+
 int printParseResult(const console::ParsedCommandLine &parsed)
 {
     const bool asked = parsed.help || parsed.version;
@@ -53,6 +79,19 @@ int main(int argc, char **argv)
         const console::ParsedCommandLine parsed = console::parseCommandLine(QCoreApplication::arguments());
         if (!parsed.options)
             return printParseResult(parsed);
+    }
+    if (asksForCommandWithoutWindow(argc, argv)) {
+        const QCoreApplication core(argc, argv);
+        ui::installTranslations(ui::languageFromEnvironment());
+        const console::ParsedCommandLine parsed = console::parseCommandLine(QCoreApplication::arguments());
+        if (!parsed.options)
+            return printParseResult(parsed);
+        if (parsed.options->withoutWindow()) {
+            const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("spa"),
+                                     QStringLiteral("spa-console"));
+            return printRun(parsed.options->accountCommand() ? console::runAccountCommand(*parsed.options, settings)
+                                                             : console::runSchemaUpgradeWithoutWindow(*parsed.options, settings));
+        }
     }
     console::ConsoleApplication app(argc, argv);
     // The language (LC_ALL, LC_MESSAGES, LANG) before any text is made: the
@@ -79,13 +118,7 @@ int main(int argc, char **argv)
                                            QStringLiteral("spa-console"));
     });
     if (parsed.options->upgradeSchema) {
-        const console::SchemaUpgradeRun run =
-            console::runSchemaUpgrade(*parsed.options, console::databaseConfig(*parsed.options, settings));
-        for (const QString &line : run.lines)
-            std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-        if (!run.error.isEmpty())
-            std::fprintf(stderr, "spa-console: %s\n", run.error.toLocal8Bit().constData());
-        return run.exitCode;
+        return printRun(console::runSchemaUpgrade(*parsed.options, console::databaseConfig(*parsed.options, settings)));
     }
     console::ConsoleSession session(*parsed.options, console::databaseConfig(*parsed.options, settings));
     return session.exec();

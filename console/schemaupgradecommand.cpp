@@ -49,7 +49,43 @@ std::vector<SchemaComponent> componentsFor(const ConsoleOptions &options)
     return components;
 }
 
+// Applies the pending steps on an administrator's connection and says so.
+void applyUpgrade(db::Connection &connection, const std::vector<SchemaComponent> &components, SchemaUpgradeRun &run)
+{
+    const std::vector<AppliedStep> applied = upgradeSchema(connection, components, [&run](const AppliedStep &step) {
+        run.lines << QCoreApplication::translate("SchemaUpgrade", "Šema „%1“: izvršen korak %2.").arg(step.component).arg(step.version);
+    });
+    if (applied.empty()) {
+        QStringList current;
+        for (const SchemaComponent &component : components)
+            current << QStringLiteral("%1 %2").arg(component.name).arg(component.latest());
+        run.lines << QCoreApplication::translate("SchemaUpgrade", "Šema baze podataka je već ažurna (%1).").arg(current.join(QStringLiteral(", ")));
+    }
+}
+
 } // namespace
+
+SchemaUpgradeRun runSchemaUpgradeWithoutWindow(const ConsoleOptions &options, const QSettings &settings)
+{
+    SchemaUpgradeRun run;
+    try {
+        const std::vector<SchemaComponent> components = componentsFor(options);
+        CommandConnection connection(options, settings);
+        connection.open();
+        applyUpgrade(connection.connection(), components, run);
+        connection.close();
+    } catch (const SchemaError &error) {
+        run.exitCode = 1;
+        run.error = error.details().isEmpty() ? error.sentence() : error.sentence() + QLatin1Char('\n') + error.details();
+    } catch (const CommandError &error) {
+        run.exitCode = 1;
+        run.error = error.text();
+    } catch (...) {
+        run.exitCode = 1;
+        run.error = errorText(std::current_exception());
+    }
+    return run;
+}
 
 SchemaUpgradeRun runSchemaUpgrade(const ConsoleOptions &options, const DatabaseConfig &database)
 {
@@ -70,16 +106,7 @@ SchemaUpgradeRun runSchemaUpgrade(const ConsoleOptions &options, const DatabaseC
             run.error = QCoreApplication::translate("SchemaUpgrade", "Prijava je otkazana, pa šema baze podataka nije ažurirana.");
         } else {
             db::Connection &connection = *security->GetConnection();
-            const std::vector<AppliedStep> applied =
-                upgradeSchema(connection, components, [&run](const AppliedStep &step) {
-                    run.lines << QCoreApplication::translate("SchemaUpgrade", "Šema „%1“: izvršen korak %2.").arg(step.component).arg(step.version);
-                });
-            if (applied.empty()) {
-                QStringList current;
-                for (const SchemaComponent &component : components)
-                    current << QStringLiteral("%1 %2").arg(component.name).arg(component.latest());
-                run.lines << QCoreApplication::translate("SchemaUpgrade", "Šema baze podataka je već ažurna (%1).").arg(current.join(QStringLiteral(", ")));
-            }
+            applyUpgrade(connection, components, run);
             connection.close();
         }
     } catch (const SchemaError &error) {

@@ -2,6 +2,93 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="sr_RS">
 <context>
+    <name>AccountCommands</name>
+    <message>
+        <source>menadžer</source>
+        <translation>manager</translation>
+    </message>
+    <message>
+        <source>recepcija</source>
+        <translation>front desk</translation>
+    </message>
+    <message>
+        <source>Nalog %1 ne sme da čita ko ima koju ulogu: treba mu pravo SELECT na tabelu mysql.roles_mapping.</source>
+        <translation>The account %1 may not read who holds which role: it needs SELECT on the table mysql.roles_mapping.</translation>
+    </message>
+    <message>
+        <source>(preko uloge %1)</source>
+        <translation>(through the role %1)</translation>
+    </message>
+    <message>
+        <source>(sme da dodeljuje ulogu)</source>
+        <translation>(may grant the role)</translation>
+    </message>
+    <message>
+        <source>Datoteka %1 ne može da se pročita: %2.</source>
+        <translation>The file %1 cannot be read: %2.</translation>
+    </message>
+    <message>
+        <source>Lozinka novog naloga %1: </source>
+        <translation>Password of the new account %1: </translation>
+    </message>
+    <message>
+        <source>Ponovite lozinku: </source>
+        <translation>Repeat the password: </translation>
+    </message>
+    <message>
+        <source>Lozinke se ne slažu, pa nalog nije napravljen.</source>
+        <translation>The passwords do not match, so the account was not created.</translation>
+    </message>
+    <message>
+        <source>Nalog mora imati lozinku, a nije data, pa nalog nije napravljen.</source>
+        <translation>The account needs a password and none was given, so the account was not created.</translation>
+    </message>
+    <message>
+        <source>Nalog %1 već postoji, pa nije napravljen.</source>
+        <translation>The account %1 exists already, so it was not created.</translation>
+    </message>
+    <message>
+        <source>Nalog %1 ne sme da pravi naloge: treba mu pravo CREATE USER.</source>
+        <translation>The account %1 may not create accounts: it needs the CREATE USER privilege.</translation>
+    </message>
+    <message>
+        <source>Uloga %1 ne postoji na serveru, pa nalog %2 nije napravljen: prvo ažurirajte šemu (spa-console --upgrade-schema).</source>
+        <translation>The role %1 does not exist on the server, so the account %2 was not created: upgrade the schema first (spa-console --upgrade-schema).</translation>
+    </message>
+    <message>
+        <source>Nalog %1 ne sme da dodeljuje ulogu %2, pa nalog %3 nije napravljen. Ulogu dodeljuje nalog koji ju je napravio (onaj kojim je pokrenuto spa-console --upgrade-schema) ili nalog kome je data sa WITH ADMIN OPTION.</source>
+        <translation>The account %1 may not grant the role %2, so the account %3 was not created. The role is granted by the account that made it (the one that ran spa-console --upgrade-schema) or by an account given it WITH ADMIN OPTION.</translation>
+    </message>
+    <message>
+        <source>Nalog %1 nije napravljen: nalog %2 ne sme da mu postavi podrazumevanu ulogu, a novi nalog ne može odavde da se prijavi da je postavi sam. Pokrenite komandu sa računara sa kog se nalog prijavljuje, ili nalogom koji sme da menja bazu mysql (root).</source>
+        <translation>The account %1 was not created: the account %2 may not set its default role, and the new account cannot log in from here to set it itself. Run the command from a computer the account logs in from, or with an account that may change the mysql database (root).</translation>
+    </message>
+    <message>
+        <source>Napravljen je nalog %1 sa ulogom %2 (%3), koja mu je podrazumevana uloga.</source>
+        <translation>Created the account %1 with the role %2 (%3), which is its default role.</translation>
+    </message>
+    <message>
+        <source>Nalog %1 ne postoji ili nema ulogu %2 ni %3, pa ga ova komanda ne uklanja.</source>
+        <translation>The account %1 does not exist or holds neither %2 nor %3, so this command does not remove it.</translation>
+    </message>
+    <message>
+        <source>Nalog %1 je nalog kojim je komanda pokrenuta, pa se ne uklanja.</source>
+        <translation>The account %1 is the one that runs the command, so it is not removed.</translation>
+    </message>
+    <message>
+        <source>Nalog %1 ne sme da uklanja naloge: treba mu pravo CREATE USER.</source>
+        <translation>The account %1 may not remove accounts: it needs the CREATE USER privilege.</translation>
+    </message>
+    <message>
+        <source>Uklonjen je nalog %1 (imao je ulogu %2).</source>
+        <translation>Removed the account %1 (it held the role %2).</translation>
+    </message>
+    <message>
+        <source>Nijedan nalog nema ulogu %1 ni %2.</source>
+        <translation>No account holds %1 or %2.</translation>
+    </message>
+</context>
+<context>
     <name>BackgroundLoad</name>
     <message>
         <source>Učitavanje</source>
@@ -22,6 +109,29 @@
     <message>
         <source>Upisivanje podataka, sačekajte…</source>
         <translation>Saving data, please wait…</translation>
+    </message>
+</context>
+<context>
+    <name>CommandConnection</name>
+    <message>
+        <source>Datoteka opcija %1 ne može da se pročita.</source>
+        <translation>The option file %1 cannot be read.</translation>
+    </message>
+    <message>
+        <source>Server %1 nije primio prijavu naloga %2. Lozinku dajte u datoteci opcija (--defaults-file, grupa [client] ili [spa-console]) ili je upišite na terminalu, ili se prijavite nalogom koji ulazi preko soketa.</source>
+        <translation>The server %1 did not accept the login of the account %2. Give the password in an option file (--defaults-file, group [client] or [spa-console]) or type it on a terminal, or log in with an account that enters through the socket.</translation>
+    </message>
+    <message>
+        <source>Lozinka naloga %1 na serveru %2: </source>
+        <translation>Password of the account %1 on the server %2: </translation>
+    </message>
+    <message>
+        <source>Lozinka nije upisana.</source>
+        <translation>No password was typed.</translation>
+    </message>
+    <message>
+        <source>Pogrešno korisničko ime ili lozinka.</source>
+        <translation>Wrong user name or password.</translation>
     </message>
 </context>
 <context>
@@ -104,6 +214,98 @@
     <message>
         <source>Neispravan server u spisku --host: %1</source>
         <translation>Invalid server in the --host list: %1</translation>
+    </message>
+    <message>
+        <source>prazno je</source>
+        <translation>it is empty</translation>
+    </message>
+    <message>
+        <source>predugačko je</source>
+        <translation>it is too long</translation>
+    </message>
+    <message>
+        <source>sadrži kontrolni znak</source>
+        <translation>it holds a control character</translation>
+    </message>
+    <message>
+        <source>nije ispravan tekst</source>
+        <translation>it is not valid text</translation>
+    </message>
+    <message>
+        <source>Zadajte samo jednu od komandi --upgrade-schema, --add-account, --remove-account i --list-accounts.</source>
+        <translation>Give only one of the commands --upgrade-schema, --add-account, --remove-account and --list-accounts.</translation>
+    </message>
+    <message>
+        <source>Uz --add-account zadajte ulogu: --role front-desk ili --role manager.</source>
+        <translation>Give --add-account a role: --role front-desk or --role manager.</translation>
+    </message>
+    <message>
+        <source>--role ide samo uz --add-account.</source>
+        <translation>--role goes with --add-account only.</translation>
+    </message>
+    <message>
+        <source>Nepoznata uloga: %1 (front-desk ili manager).</source>
+        <translation>Unknown role: %1 (front-desk or manager).</translation>
+    </message>
+    <message>
+        <source>--account-host ide samo uz --add-account ili --remove-account.</source>
+        <translation>--account-host goes with --add-account or --remove-account only.</translation>
+    </message>
+    <message>
+        <source>--password-file ide samo uz --add-account.</source>
+        <translation>--password-file goes with --add-account only.</translation>
+    </message>
+    <message>
+        <source>--no-window ide samo uz --upgrade-schema (komande naloga rade uvek bez prozora).</source>
+        <translation>--no-window goes with --upgrade-schema only (the account commands always run without a window).</translation>
+    </message>
+    <message>
+        <source>Ime naloga se ne može upotrebiti: %1.</source>
+        <translation>The account name cannot be used: %1.</translation>
+    </message>
+    <message>
+        <source>Vrednost --account-host se ne može upotrebiti: %1.</source>
+        <translation>The value of --account-host cannot be used: %1.</translation>
+    </message>
+    <message>
+        <source>Napravi nalog NAME sa ulogom iz --role i lozinkom (upisanom dvaput na terminalu, iz --password-file ili sa standardnog ulaza kad on nije terminal) i izađi.</source>
+        <translation>Create the account NAME with the role of --role and a password (typed twice on the terminal, from --password-file, or from standard input when it is not a terminal), then exit.</translation>
+    </message>
+    <message>
+        <source>Uloga novog naloga: front-desk (recepcija) ili manager (menadžer).</source>
+        <translation>The new account's role: front-desk or manager.</translation>
+    </message>
+    <message>
+        <source>Ukloni nalog NAME koji ima ulogu spa centra i izađi.</source>
+        <translation>Remove the account NAME that holds a spa centre role, then exit.</translation>
+    </message>
+    <message>
+        <source>Prikaži naloge sa ulogom spa centra i izađi.</source>
+        <translation>List the accounts that hold a spa centre role, then exit.</translation>
+    </message>
+    <message>
+        <source>Računari sa kojih se nalog prijavljuje (deo naloga posle @; podrazumevano %: svi).</source>
+        <translation>The computers the account logs in from (the part of the account after @; default %: all).</translation>
+    </message>
+    <message>
+        <source>Lozinka novog naloga je prvi red datoteke FILE.</source>
+        <translation>The new account's password is the first line of the file FILE.</translation>
+    </message>
+    <message>
+        <source>Komande bez prozora čitaju server, nalog i lozinku administratora samo iz datoteke opcija FILE (grupe [client] i [spa-console]), a ne iz /etc/my.cnf, /etc/mysql/my.cnf i ~/.my.cnf.</source>
+        <translation>Commands without a window read the administrator's server, account and password from the option file FILE only (groups [client] and [spa-console]), not from /etc/my.cnf, /etc/mysql/my.cnf and ~/.my.cnf.</translation>
+    </message>
+    <message>
+        <source>Komande bez prozora ne čitaju datoteke opcija.</source>
+        <translation>Commands without a window read no option files.</translation>
+    </message>
+    <message>
+        <source>--upgrade-schema bez prozora: lozinka iz datoteke opcija ili sa terminala, ili prijava preko soketa bez lozinke.</source>
+        <translation>--upgrade-schema without a window: the password from an option file or the terminal, or a login through the socket without one.</translation>
+    </message>
+    <message>
+        <source>Lozinka se ne daje na komandnoj liniji, jer je tu vide i drugi korisnici računara. Program je traži na terminalu, ili je čita iz datoteke opcija (--defaults-file).</source>
+        <translation>A password is never given on the command line, where the computer's other users see it. The program asks for it on the terminal, or reads it from an option file (--defaults-file).</translation>
     </message>
 </context>
 <context>

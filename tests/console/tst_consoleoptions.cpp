@@ -1,5 +1,6 @@
 // Command line and settings: which database the console works on.
 
+#include "console/commandconnection.h"
 #include "console/consoleoptions.h"
 
 #include "platform/db/privateserver.h"
@@ -129,6 +130,95 @@ TEST(CommandLine, ReadsModulesAndRefusesBadInput)
     const console::ParsedCommandLine help = console::parseCommandLine({"spa-console", "--help"});
     EXPECT_TRUE(help.help);
     EXPECT_TRUE(help.message.contains("--module"));
+}
+
+// The account commands take their options together, one command at a time,
+// and account names the server can take ('@' and quotes are names too).
+TEST(CommandLine, AccountCommandsAndTheirOptions)
+{
+    const console::ParsedCommandLine added = console::parseCommandLine(
+        {"spa-console", "--add-account", "desk@2", "--role", "manager", "--account-host", "192.168.1.%",
+         "--password-file", "/tmp/pw", "--defaults-file", "/etc/spa/admin.cnf"});
+    ASSERT_TRUE(added.options) << added.message.toStdString();
+    EXPECT_EQ(added.options->addAccount, "desk@2");
+    EXPECT_EQ(added.options->accountRole, "spa_manager");
+    EXPECT_EQ(added.options->accountHost, "192.168.1.%");
+    EXPECT_EQ(added.options->passwordFile, "/tmp/pw");
+    EXPECT_EQ(added.options->defaultsFile, "/etc/spa/admin.cnf");
+    EXPECT_TRUE(added.options->withoutWindow());
+
+    const console::ParsedCommandLine removed = console::parseCommandLine({"spa-console", "--remove-account", "o'neil"});
+    ASSERT_TRUE(removed.options);
+    EXPECT_EQ(removed.options->accountHost, "%") << "the default host part";
+    const console::ParsedCommandLine upgrade = console::parseCommandLine({"spa-console", "--upgrade-schema"});
+    ASSERT_TRUE(upgrade.options);
+    EXPECT_FALSE(upgrade.options->withoutWindow()) << "the upgrade keeps its login window unless asked";
+
+    const struct {
+        QStringList arguments;
+        const char *said;
+    } refused[] = {
+        {{"--add-account", "ana"}, "--role front-desk"},
+        {{"--add-account", "ana", "--role", "boss"}, "Nepoznata uloga"},
+        {{"--list-accounts", "--role", "manager"}, "--role ide samo uz --add-account"},
+        {{"--add-account", "ana", "--role", "manager", "--list-accounts"}, "samo jednu"},
+        {{"--upgrade-schema", "--remove-account", "ana"}, "samo jednu"},
+        {{"--list-accounts", "--account-host", "%"}, "--account-host ide samo"},
+        {{"--remove-account", "ana", "--password-file", "/tmp/pw"}, "--password-file ide samo"},
+        {{"--no-window"}, "--no-window ide samo"},
+        {{"--add-account", "", "--role", "manager"}, "prazno je"},
+        {{"--remove-account", QString(129, u'a')}, "predugačko je"},
+        {{"--remove-account", "a\nb"}, "kontrolni znak"},
+        {{"--remove-account", "ana", "--account-host", ""}, "--account-host se ne može upotrebiti"},
+        {{"--list-accounts", "--password=tajna"}, "Lozinka se ne daje na komandnoj liniji"},
+        {{"-ptajna"}, "Lozinka se ne daje na komandnoj liniji"},
+    };
+    for (const auto &c : refused) {
+        const console::ParsedCommandLine result = console::parseCommandLine(QStringList{"spa-console"} + c.arguments);
+        EXPECT_FALSE(result.options) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.said))) << result.message.toStdString();
+        EXPECT_FALSE(result.message.contains("tajna"));
+    }
+}
+
+// A command without a window: the command line over MariaDB's option files
+// (their password included) over the console's settings.
+TEST(CommandConnection, TakesTheCommandLineThenTheOptionFilesThenTheSettings)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("console.conf"), QSettings::IniFormat);
+    settings.setValue("database/host", "from-settings");
+    settings.setValue("database/user", "recepcija");
+    settings.setValue("database/name", "spa_centar");
+    settings.setValue("database/port", "3310");
+    QFile file(dir.filePath("admin.cnf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[client]\nhost=from-file\nuser=spaadmin\npassword=from-file-pw\n[spa-console]\nssl-ca=/etc/spa/ca.pem\n");
+    file.close();
+
+    const auto params = [&](QStringList arguments) {
+        const console::ParsedCommandLine parsed = console::parseCommandLine(QStringList{"spa-console"} + arguments);
+        EXPECT_TRUE(parsed.options) << parsed.message.toStdString();
+        return console::CommandConnection(*parsed.options, settings).params();
+    };
+    const db::ConnectionParams fromFile = params({"--list-accounts", "--defaults-file", dir.filePath("admin.cnf")});
+    EXPECT_EQ(fromFile.host, "from-file");
+    EXPECT_EQ(fromFile.user, "spaadmin");
+    EXPECT_EQ(fromFile.password, "from-file-pw");
+    EXPECT_EQ(fromFile.sslCa, "/etc/spa/ca.pem");
+    EXPECT_EQ(fromFile.port, 3310u) << "what the file leaves out comes from the settings";
+    EXPECT_EQ(fromFile.database, "spa_centar");
+
+    const db::ConnectionParams overridden = params({"--upgrade-schema", "--no-window", "--defaults-file",
+                                                    dir.filePath("admin.cnf"), "--host", "from-options", "--user", "ana"});
+    EXPECT_EQ(overridden.host, "from-options");
+    EXPECT_EQ(overridden.user, "ana");
+    EXPECT_EQ(overridden.database, "spa_centar");
+
+    const db::ConnectionParams none = params({"--list-accounts", "--no-defaults"});
+    EXPECT_EQ(none.host, "from-settings");
+    EXPECT_EQ(none.user, "recepcija");
+    EXPECT_TRUE(none.password.isEmpty()) << "a password never comes from the settings";
 }
 
 } // namespace
