@@ -313,7 +313,7 @@ TEST_F(Cluster, ANodeKilledUnderASaveAndStartedAgain)
             db::Connection watcher;
             watcher.open(node2);
             caught = spatest::waitForStatement(watcher, editorConnection,
-                                               QStringLiteral("STATE = 'Update' AND INFO LIKE 'INSERT INTO `spadocumentitem`%'"),
+                                               QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem`%'"),
                                                std::chrono::steady_clock::now() + 30s)
                        ? 1
                        : 0;

@@ -606,13 +606,16 @@ TEST_P(DetailNumberTakenTest, ProposedNumberTakenMeanwhileSavesUnderTheNextFreeO
         other.execute(QStringLiteral("INSERT INTO spadocument (documentdatetime, number) VALUES "
                                      "(NOW() - INTERVAL 1 YEAR, :n)"),
                       {{QStringLiteral("n"), proposed}});
-        // Committed once this workstation's insert waits for it at the index.
-        late = std::thread([&other, params = fx.params()] {
+        // Committed once this workstation's insert of the header (on the
+        // module's connection) is under way: it cannot pass the index
+        // before the other one ends.
+        const qint64 saver = fx.scalar(QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
+        late = std::thread([&other, saver, params = fx.params()] {
             db::Connection watcher;
             watcher.open(params);
-            if (!spatest::pollUntil(
-                    std::chrono::steady_clock::now() + std::chrono::milliseconds(spatest::HangLimitMs),
-                    [&] { return spatest::statementWaitsOnLock(watcher, params.database); }))
+            if (!spatest::waitForStatement(watcher, saver, QStringLiteral("INFO LIKE 'INSERT INTO `spadocument` %'"),
+                                           std::chrono::steady_clock::now()
+                                               + std::chrono::milliseconds(spatest::HangLimitMs)))
                 ADD_FAILURE() << "the save never waited for the other work order";
             other.commit();
         });

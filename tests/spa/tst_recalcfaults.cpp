@@ -11,6 +11,7 @@
 #include "spa/forms/SpaRecalcPreviewUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
+#include "tests/support/eventwaits.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -36,8 +37,9 @@ constexpr int Items = 40;
 using spatest::countOf;
 
 // Waits until a connection (the recalculation writes on one of its own)
-// waits for a row lock in the recalculation's update, then gives the number
-// of rows its transaction has locked so far (-1 when it never got there).
+// runs the recalculation's update of this test's items, which the held item
+// keeps from ending, then gives the number of rows its transaction has
+// locked (at least 1, its row of the run; -1 when it never got there).
 qint64 waitForBlockedUpdate(const db::ConnectionParams &params)
 {
     db::Connection watcher;
@@ -45,8 +47,11 @@ qint64 waitForBlockedUpdate(const db::ConnectionParams &params)
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     qint64 connectionId = 0;
     spatest::pollUntil(deadline, [&] {
-        const db::RowSet found = watcher.query(QStringLiteral(
-            "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE spadocumentitem%'"));
+        // Of this test's database only: other tests update items on the same server.
+        const db::RowSet found = watcher.query(
+            QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = :db AND "
+                           "INFO LIKE 'UPDATE spadocumentitem%'"),
+            {{QStringLiteral("db"), params.database}});
         if (found.rows.empty())
             return false;
         connectionId = found.rows.front().int64(0);
@@ -54,20 +59,14 @@ qint64 waitForBlockedUpdate(const db::ConnectionParams &params)
     });
     if (connectionId == 0)
         return -1;
-    qint64 locked = -1;
-    spatest::pollUntil(deadline, [&] {
-        // The update cannot end while the held row is locked, so any rows it
-        // has locked are locked inside its transaction. (The server refreshes
-        // this table's figures at most ten times a second.)
-        const db::RowSet trx = watcher.query(
-            QStringLiteral("SELECT trx_rows_locked FROM information_schema.INNODB_TRX WHERE "
-                           "trx_mysql_thread_id = :id"),
-            {{QStringLiteral("id"), connectionId}});
-        if (trx.rows.empty() || trx.rows.front().int64(0) == 0)
-            return false;
-        locked = trx.rows.front().int64(0);
-        return true;
-    });
+    // The recalculation's transaction has written its own row of the run
+    // before the update starts, and the update cannot end while the held
+    // item is locked: the run is caught inside its transaction. The rows it
+    // has locked so far, when the engine's status tells them.
+    qint64 locked = 1;
+    for (const spatest::InnodbTransaction &trx : spatest::innodbTransactions(watcher))
+        if (trx.connectionId == connectionId && trx.rowLocks > 0)
+            locked = trx.rowLocks;
     return locked;
 }
 

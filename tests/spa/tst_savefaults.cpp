@@ -63,10 +63,11 @@ qint64 waitForBlockedSave(const db::ConnectionParams &params, qint64 connectionI
 {
     db::Connection watcher;
     watcher.open(params);
-    // An item insert that stays in "Update" waits for the held lock.
-    if (!spatest::waitForStatement(watcher, connectionId,
-                                   QStringLiteral("STATE = 'Update' AND INFO LIKE 'INSERT INTO `spadocumentitem`%'"),
-                                   std::chrono::steady_clock::now() + 30s))
+    // An item insert under way cannot end while every row and gap of the
+    // table is held: it waits for the held lock (the server's figures of
+    // lock waits are not to be trusted while a trigger's routine runs).
+    if (!spatest::waitForStatement(watcher, connectionId, QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem`%'"),
+                                   std::chrono::steady_clock::now() + 60s))
         return -1;
     const auto count = [&watcher, &comment] {
         return watcher.query(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE comment = :c"),

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
 #include <QThread>
 #include <QWidget>
 
@@ -63,14 +66,46 @@ bool windowShown(const QString &objectName)
     return false;
 }
 
+std::vector<InnodbTransaction> innodbTransactions(db::Connection &watcher)
+{
+    const db::RowSet status = watcher.query(QStringLiteral("SHOW ENGINE INNODB STATUS"));
+    std::vector<InnodbTransaction> found;
+    if (status.rows.empty())
+        return found;
+    const QString text = status.rows.front().text(2);
+    static const QRegularExpression thread(QStringLiteral("MySQL thread id (\\d+)"));
+    static const QRegularExpression rows(QStringLiteral("(\\d+) row lock\\(s\\)"));
+    const QStringList blocks = text.split(QStringLiteral("---TRANSACTION "));
+    for (qsizetype i = 1; i < blocks.size(); ++i) {
+        const QString &block = blocks.at(i);
+        const QRegularExpressionMatch id = thread.match(block);
+        if (!id.hasMatch())
+            continue;
+        InnodbTransaction trx;
+        trx.connectionId = id.captured(1).toLongLong();
+        trx.waitsForLock = block.contains(QLatin1String("LOCK WAIT"));
+        const QRegularExpressionMatch locks = rows.match(block);
+        trx.rowLocks = locks.hasMatch() ? locks.captured(1).toLongLong() : 0;
+        found.push_back(trx);
+    }
+    return found;
+}
+
 bool statementWaitsOnLock(db::Connection &watcher, const QString &database)
 {
-    const db::RowSet rows = watcher.query(
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST p WHERE p.DB = :db AND "
-                       "(p.STATE LIKE 'Waiting for%lock%' OR p.ID IN (SELECT trx_mysql_thread_id FROM "
-                       "information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'))"),
+    const db::RowSet onDatabase = watcher.query(
+        QStringLiteral("SELECT ID, STATE FROM information_schema.PROCESSLIST WHERE DB = :db"),
         {{QStringLiteral("db"), database}});
-    return !rows.rows.empty() && rows.rows.at(0).int64(0) > 0;
+    QSet<qint64> ids;
+    for (const db::Record &row : onDatabase.rows) {
+        if (row.text(1).startsWith(QLatin1String("Waiting for")) && row.text(1).contains(QLatin1String("lock")))
+            return true;
+        ids.insert(row.int64(0));
+    }
+    for (const InnodbTransaction &trx : innodbTransactions(watcher))
+        if (trx.waitsForLock && ids.contains(trx.connectionId))
+            return true;
+    return false;
 }
 
 } // namespace spatest

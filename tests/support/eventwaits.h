@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -53,6 +54,18 @@ bool waitUntil(const std::function<bool()> &ready, int limitMs = HangLimitMs);
 // is "BackgroundLoadStop").
 bool windowShown(const QString &objectName);
 inline bool stopWindowShown() { return windowShown(QStringLiteral("BackgroundLoadStop")); }
+
+// A transaction of InnoDB as the engine's status tells it at this moment.
+// (information_schema.INNODB_TRX is a cache that the server refreshes only
+// after it has gone unread for a tenth of a second, which tests polling it
+// at once can keep from ever happening.)
+struct InnodbTransaction
+{
+    qint64 connectionId = 0;
+    bool waitsForLock = false;
+    qint64 rowLocks = 0;
+};
+std::vector<InnodbTransaction> innodbTransactions(db::Connection &watcher);
 
 // True while some statement on `database` waits for a lock: a table lock,
 // a metadata lock, or an InnoDB row lock. `watcher` is a connection of the

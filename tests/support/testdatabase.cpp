@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -99,16 +102,26 @@ TestDatabase::~TestDatabase()
     try {
         if (!m_connection->isConnected())
             m_connection->reconnect();
-        // Tried again on a fresh connection: the server may have been
-        // restarted under an idle connection, and a drop racing the removal
-        // of a closed table's files can find the folder not empty yet.
-        for (int attempt = 1;; ++attempt) {
+        // Tried again on a fresh connection until it goes through: the server
+        // may have been restarted under an idle connection, and a drop racing
+        // the removal of a closed table's files (late on a busy machine) finds
+        // the folder not empty yet. The limit only ends a hang.
+        QElapsedTimer trying;
+        trying.start();
+        for (;;) {
             try {
                 m_connection->execute(drop);
                 break;
             } catch (const db::DatabaseError &) {
-                if (attempt == 3)
+                if (trying.elapsed() > 60000) {
+                    // What the server could not remove, when its folder is here.
+                    const QDir folder(QFileInfo(m_params.socket).dir().filePath(QStringLiteral("data/") + name()));
+                    ADD_FAILURE() << "left in " << folder.path().toStdString() << ": "
+                                  << folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                         .join(u' ')
+                                         .toStdString();
                     throw;
+                }
                 QThread::msleep(100);
                 m_connection->reconnect();
             }

@@ -1,6 +1,7 @@
 #include "tests/spa/support/faulthelpers.h"
 
 #include "platform/db/errors.h"
+#include "tests/support/eventwaits.h"
 
 #include <QFile>
 
@@ -88,6 +89,16 @@ bool waitForStatement(db::Connection &watcher, qint64 connectionId, const QStrin
     const QString sql =
         QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id AND ") + condition;
     return pollUntil(deadline, [&] { return countOf(watcher, sql, {{QStringLiteral("id"), connectionId}}) > 0; });
+}
+
+bool waitForLockWait(db::Connection &watcher, qint64 connectionId, Deadline deadline)
+{
+    return pollUntil(deadline, [&] {
+        for (const InnodbTransaction &trx : innodbTransactions(watcher))
+            if (trx.connectionId == connectionId && trx.waitsForLock)
+                return true;
+        return false;
+    });
 }
 
 } // namespace spatest
