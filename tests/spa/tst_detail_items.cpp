@@ -5,6 +5,9 @@
 #include "tst_detail_fixture.h"
 
 #include "spa/forms/SpaSelectProductUnit.h"
+#include "tests/spa/support/roleaccount.h"
+
+#include <QScopeGuard>
 
 #include <QListWidget>
 
@@ -344,6 +347,58 @@ INSTANTIATE_TEST_SUITE_P(Rules, DetailProfitTest,
                                          ProfitCase{"LargestCategoryRule", std::nullopt, true, 15},
                                          ProfitCase{"NoRule", std::nullopt, false, 0}),
                          [](const testing::TestParamInfo<ProfitCase> &info) { return info.param.name; });
+
+// The front desk's ordinary work through the editor, on a front-desk
+// account of the server: a new work order with an item whose employee brings
+// the rules' percentage, then the quantity and the employee changed, which
+// brings the new employee's.
+TEST_F(DetailTest, TheFrontDeskSavesNewItemsQuantitiesAndEmployeesWithTheRulesPercentages)
+{
+    const host::TProductDesc masaza = product(QStringLiteral("A"), QStringLiteral("Masaža"), 30, 20);
+    const qint64 mila = fx.addEmployee(QStringLiteral("Mila"), QStringLiteral("Milić"));
+    const qint64 ivan = fx.addEmployee(QStringLiteral("Ivan"), QStringLiteral("Ivić"));
+    fx.addProductRule(mila, masaza.ProductID, 15);
+    fx.addProductRule(ivan, masaza.ProductID, 5);
+    spatest::RoleAccount desk(fx, "spa_front_desk");
+    db::ConnectionParams deskParams = fx.params();
+    deskParams.user = desk.user();
+    deskParams.password = QStringLiteral("lozinka");
+    deskParams.role = QStringLiteral("spa_front_desk");
+    db::Connection admin;
+    admin.open(fx.params());
+    fx.connection().open(deskParams);
+    const auto asAdmin = qScopeGuard([&] { fx.connection().open(fx.params()); });
+    const auto storedItem = [&admin] {
+        const db::RowSet rows = admin.query(
+            QStringLiteral("SELECT CONCAT(employeeid, ':', quantity, ':', profitpercent) FROM spadocumentitem"));
+        return rows.rows.size() == 1 ? rows.rows.front().text(0) : QStringLiteral("%1 items").arg(rows.rows.size());
+    };
+    const auto chooseEmployee = [&](qint64 id, const char *first, const char *last) {
+        form->DocumentItemDBG->setSelectedField(QStringLiteral("EmployeeName"));
+        fx.console().employee->willSelect({int(id), QString::fromUtf8(first), QString::fromUtf8(last)});
+        form->DocumentItemDBGEditButtonClick();
+    };
+
+    newWorkOrder();
+    openEditor();
+    form->AddDocumentItem(masaza);
+    chooseEmployee(mila, "Mila", "Milić");
+    form->CustomOK->execute();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(storedItem(), QStringLiteral("%1:1:15").arg(mila));
+
+    const qint64 order = admin.query(QStringLiteral("SELECT spadocumentid FROM spadocument")).rows.at(0).int64(0);
+    existingWorkOrder(order);
+    openEditor();
+    items()->edit();
+    itemField("quantity").setDouble(2);
+    items()->post();
+    chooseEmployee(ivan, "Ivan", "Ivić");
+    EXPECT_DOUBLE_EQ(itemField("profitpercent").asDouble(), 5);
+    form->CustomOK->execute();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(storedItem(), QStringLiteral("%1:2:5").arg(ivan));
+}
 
 TEST_F(DetailTest, CancelledEmployeeChooserChangesNothing)
 {
