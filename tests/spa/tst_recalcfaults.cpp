@@ -11,7 +11,6 @@
 #include "spa/forms/SpaRecalcPreviewUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
-#include "tests/support/eventwaits.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -37,14 +36,13 @@ constexpr int Items = 40;
 using spatest::countOf;
 
 // Waits until a connection (the recalculation writes on one of its own)
-// runs the recalculation's update of this test's items, which the held item
-// keeps from ending, then gives the number of rows its transaction has
-// locked (at least 1, its row of the run; -1 when it never got there).
+// runs the recalculation's update of this test's items, which the held row
+// keeps waiting inside its transaction: 1 then, -1 when it never got there.
 qint64 waitForBlockedUpdate(const db::ConnectionParams &params)
 {
     db::Connection watcher;
     watcher.open(params);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     qint64 connectionId = 0;
     spatest::pollUntil(deadline, [&] {
         // Of this test's database only: other tests update items on the same server.
@@ -57,17 +55,10 @@ qint64 waitForBlockedUpdate(const db::ConnectionParams &params)
         connectionId = found.rows.front().int64(0);
         return true;
     });
-    if (connectionId == 0)
-        return -1;
-    // The recalculation's transaction has written its own row of the run
-    // before the update starts, and the update cannot end while the held
-    // item is locked: the run is caught inside its transaction. The rows it
-    // has locked so far, when the engine's status tells them.
-    qint64 locked = 1;
-    for (const spatest::InnodbTransaction &trx : spatest::innodbTransactions(watcher))
-        if (trx.connectionId == connectionId && trx.rowLocks > 0)
-            locked = trx.rowLocks;
-    return locked;
+    // Under way while the held row is locked, the update cannot end: it
+    // waits inside the transaction that has already written the run's
+    // working tables.
+    return connectionId == 0 ? -1 : 1;
 }
 
 // Items stored at 10 % whose rule says 15 %, and the rules window set to

@@ -91,14 +91,4 @@ bool waitForStatement(db::Connection &watcher, qint64 connectionId, const QStrin
     return pollUntil(deadline, [&] { return countOf(watcher, sql, {{QStringLiteral("id"), connectionId}}) > 0; });
 }
 
-bool waitForLockWait(db::Connection &watcher, qint64 connectionId, Deadline deadline)
-{
-    return pollUntil(deadline, [&] {
-        for (const InnodbTransaction &trx : innodbTransactions(watcher))
-            if (trx.connectionId == connectionId && trx.waitsForLock)
-                return true;
-        return false;
-    });
-}
-
 } // namespace spatest

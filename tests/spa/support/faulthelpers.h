@@ -79,8 +79,4 @@ bool pollUntil(Deadline deadline, const std::function<bool()> &done,
 // STATE and INFO) holds; false when it has not by the deadline.
 bool waitForStatement(db::Connection &watcher, qint64 connectionId, const QString &condition, Deadline deadline);
 
-// Waits until the transaction of the connection with this id waits for a
-// lock (a row lock of InnoDB); false when it has not by the deadline.
-bool waitForLockWait(db::Connection &watcher, qint64 connectionId, Deadline deadline);
-
 } // namespace spatest
