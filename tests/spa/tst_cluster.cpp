@@ -21,10 +21,13 @@
 #include "tests/support/tlsserver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -62,15 +65,37 @@ public:
         , m_password(QStringLiteral("klaster-%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
     {
         // Four ports a node: SQL, group communication, incremental and full
-        // state transfer.
-        for (int attempt = 0; attempt < 50 && m_basePort == 0; ++attempt) {
-            const unsigned base = 20000 + QRandomGenerator::global()->bounded(20000u);
-            if (spatest::loopbackPortsFree(base, 4 * Nodes))
-                m_basePort = base;
+        // state transfer; below the range the system gives outgoing
+        // connections, so that no other test's client socket takes one
+        // between the check and the start. Should one be taken all the same,
+        // the start is tried again on other ports.
+        const unsigned span = std::max(1000u, firstEphemeralPort() - 20000u - 4 * Nodes);
+        for (int start = 0;; ++start) {
+            m_basePort = 0;
+            for (int attempt = 0; attempt < 50 && m_basePort == 0; ++attempt) {
+                const unsigned base = 20000 + QRandomGenerator::global()->bounded(span);
+                if (spatest::loopbackPortsFree(base, 4 * Nodes))
+                    m_basePort = base;
+            }
+            if (m_basePort == 0)
+                throw std::runtime_error("no free loopback ports for the cluster");
+            try {
+                run({QStringLiteral("start"), m_dir, QString::number(m_basePort)}, 180000);
+                return;
+            } catch (const std::runtime_error &e) {
+                if (start == 4 || !QString::fromStdString(e.what()).contains(QLatin1String("is in use")))
+                    throw;
+            }
         }
-        if (m_basePort == 0)
-            throw std::runtime_error("no free loopback ports for the cluster");
-        run({QStringLiteral("start"), m_dir, QString::number(m_basePort)}, 180000);
+    }
+
+    static unsigned firstEphemeralPort()
+    {
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        const unsigned first = range.open(QIODevice::ReadOnly)
+                                   ? QString::fromLatin1(range.readAll()).split(QLatin1Char('\t')).value(0).trimmed().toUInt()
+                                   : 0;
+        return first > 21000 ? first : 32768;
     }
 
     ~TestCluster()

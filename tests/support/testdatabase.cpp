@@ -113,6 +113,14 @@ TestDatabase::~TestDatabase()
                 m_connection->execute(drop);
                 break;
             } catch (const db::DatabaseError &) {
+                // A trigger file the server began to write and never renamed
+                // ("x.TRG-", seen on a busy machine) is not one the drop
+                // knows; it belongs to nothing and keeps the folder.
+                const QDir data(QFileInfo(m_params.socket).dir().filePath(QStringLiteral("data/") + name()));
+                for (const QString &stray : data.entryList({QStringLiteral("*.TRG-"), QStringLiteral("*.TRN-"),
+                                                            QStringLiteral("*.TRG~"), QStringLiteral("*.TRN~")},
+                                                           QDir::Files | QDir::Hidden))
+                    QFile::remove(data.filePath(stray));
                 if (trying.elapsed() > 60000) {
                     // What the server could not remove, when its folder is here.
                     const QDir folder(QFileInfo(m_params.socket).dir().filePath(QStringLiteral("data/") + name()));
