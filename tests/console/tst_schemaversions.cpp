@@ -195,8 +195,12 @@ TEST(SchemaUpgrade, AnUpgradeKilledInTheMiddleIsCompletedByTheNextRun)
             failure = error.sentence();
         }
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const bool waiting = spatest::waitForStatement(admin, upgraderId, "STATE LIKE '%metadata lock%'", deadline);
+    // The fixture's own step waiting for the reader (on a busy machine an
+    // earlier step may wait a moment for a lock of its own, which is not
+    // the moment to cut).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const bool waiting = spatest::waitForStatement(
+        admin, upgraderId, "STATE LIKE '%metadata lock%' AND INFO LIKE 'ALTER TABLE fixturetable%'", deadline);
     admin.execute(QStringLiteral("KILL CONNECTION %1").arg(upgraderId));
     run.join();
     reader.rollback();
