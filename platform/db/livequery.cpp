@@ -416,22 +416,10 @@ void LiveQuery::applyUpdates()
                 break;
             }
         }
-        if (ownTransaction) {
+        if (ownTransaction)
             conn->commit();
-        } else {
-            try {
-                conn->execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
-            } catch (const DatabaseError &e) {
-                // On a cluster node a replicated write can roll the whole
-                // transaction back after the last write; the savepoint went
-                // with it. That is the cluster's conflict, retried as one.
-                if (e.number() == 1305 && conn->isClusterNode())
-                    throw DatabaseError(1213, QStringLiteral("40001"),
-                                        QStringLiteral("Deadlock: the cluster rolled the transaction back (%1)")
-                                            .arg(e.text()));
-                throw;
-            }
-        }
+        else
+            conn->execute(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
     } catch (...) {
         try {
             if (ownTransaction)
