@@ -7,10 +7,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
-#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace spatest {
 
@@ -43,21 +44,6 @@ void WhenReady::check()
     m_action();
 }
 
-bool waitUntil(const std::function<bool()> &ready, int limitMs)
-{
-    QElapsedTimer since;
-    since.start();
-    while (!ready()) {
-        if (since.elapsed() >= limitMs) {
-            ADD_FAILURE() << "the awaited moment did not come within " << limitMs << " ms";
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 bool windowShown(const QString &objectName)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -65,6 +51,18 @@ bool windowShown(const QString &objectName)
             return true;
     return false;
 }
+
+namespace {
+
+// A transaction of InnoDB as the engine's status tells it at this moment.
+// (information_schema.INNODB_TRX is a cache that the server refreshes only
+// after it has gone unread for a tenth of a second, which tests polling it
+// at once can keep from ever happening.)
+struct InnodbTransaction
+{
+    qint64 connectionId = 0;
+    bool waitsForLock = false;
+};
 
 std::vector<InnodbTransaction> innodbTransactions(db::Connection &watcher)
 {
@@ -74,7 +72,6 @@ std::vector<InnodbTransaction> innodbTransactions(db::Connection &watcher)
         return found;
     const QString text = status.rows.front().text(2);
     static const QRegularExpression thread(QStringLiteral("MySQL thread id (\\d+)"));
-    static const QRegularExpression rows(QStringLiteral("(\\d+) row lock\\(s\\)"));
     const QStringList blocks = text.split(QStringLiteral("---TRANSACTION "));
     for (qsizetype i = 1; i < blocks.size(); ++i) {
         const QString &block = blocks.at(i);
@@ -84,12 +81,12 @@ std::vector<InnodbTransaction> innodbTransactions(db::Connection &watcher)
         InnodbTransaction trx;
         trx.connectionId = id.captured(1).toLongLong();
         trx.waitsForLock = block.contains(QLatin1String("LOCK WAIT"));
-        const QRegularExpressionMatch locks = rows.match(block);
-        trx.rowLocks = locks.hasMatch() ? locks.captured(1).toLongLong() : 0;
         found.push_back(trx);
     }
     return found;
 }
+
+} // namespace
 
 bool statementWaitsOnLock(db::Connection &watcher, const QString &database)
 {

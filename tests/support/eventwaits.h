@@ -2,8 +2,8 @@
 
 // Waiting for the event a test is about instead of for a guessed time: a
 // step that runs as soon as its moment has come (also inside a nested event
-// loop, such as a load's or a modal window's), a wait that turns the event
-// loop until something holds, and the moments that tests wait for most.
+// loop, such as a load's or a modal window's), and the moments that tests
+// wait for most.
 // Every wait has a generous limit that only ends a hung test.
 
 #include <QElapsedTimer>
@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <vector>
 
 namespace db {
 class Connection;
@@ -46,26 +45,10 @@ private:
     bool m_done = false;
 };
 
-// Turns the event loop until `ready` gives true; false (and a test failure)
-// past the limit.
-bool waitUntil(const std::function<bool()> &ready, int limitMs = HangLimitMs);
-
 // A visible top-level window with this object name (the load's stop window
 // is "BackgroundLoadStop").
 bool windowShown(const QString &objectName);
 inline bool stopWindowShown() { return windowShown(QStringLiteral("BackgroundLoadStop")); }
-
-// A transaction of InnoDB as the engine's status tells it at this moment.
-// (information_schema.INNODB_TRX is a cache that the server refreshes only
-// after it has gone unread for a tenth of a second, which tests polling it
-// at once can keep from ever happening.)
-struct InnodbTransaction
-{
-    qint64 connectionId = 0;
-    bool waitsForLock = false;
-    qint64 rowLocks = 0;
-};
-std::vector<InnodbTransaction> innodbTransactions(db::Connection &watcher);
 
 // True while some statement on `database` waits for a lock: a table lock,
 // a metadata lock, or an InnoDB row lock. `watcher` is a connection of the
