@@ -87,10 +87,11 @@ void CommandConnection::resolve(const ConsoleOptions &options, const QSettings &
     m_params.port = options.port ? *options.port
                                  : pick(QString(), "port", "port").toUInt();
     m_params.password = file("password");
+    if (m_params.database.isEmpty())
+        m_params.database = QString::fromLatin1(kDefaultDatabase);
+    m_databaseName = m_params.database;
     if (!m_withDatabase)
         m_params.database.clear();
-    else if (m_params.database.isEmpty())
-        m_params.database = QString::fromLatin1(kDefaultDatabase);
     if (m_params.user.isEmpty())
         m_params.user = db::PrivateServer::osUserName();
     m_configured = options.dataDir.isEmpty() && (!m_params.host.isEmpty() || !m_params.socket.isEmpty());
@@ -102,6 +103,7 @@ void CommandConnection::open()
         m_embedded = std::make_unique<EmbeddedDatabase>(m_dataDir);
         m_embedded->start();
         m_params = m_embedded->adminParams();
+        m_databaseName = m_params.database;
         if (!m_withDatabase)
             m_params.database.clear();
         m_connection.open(m_params);

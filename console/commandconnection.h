@@ -71,6 +71,8 @@ public:
     // The parameters in use, the password included (in memory only).
     const db::ConnectionParams &params() const { return m_params; }
     bool isPrivateServer() const { return !m_configured; }
+    // The module's database, also when the connection chose none.
+    const QString &databaseName() const { return m_databaseName; }
 
 private:
     void resolve(const ConsoleOptions &options, const QSettings &settings);
@@ -79,6 +81,7 @@ private:
     bool m_configured = false;
     QString m_dataDir;
     bool m_withDatabase = true;
+    QString m_databaseName;
     std::unique_ptr<EmbeddedDatabase> m_embedded;
     db::Connection m_connection;
 };

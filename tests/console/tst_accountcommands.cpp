@@ -6,7 +6,8 @@
 // names; an account given a spa role through a role of the site's own; root
 // over its socket without the right to grant the roles, then with it; and
 // what is refused: a password on the command line, accounts that are no spa
-// accounts, a login that needs a password nobody gave.
+// accounts, a login that needs a password nobody gave; an add killed between
+// its account statements, finished or removed by the next command.
 
 #include "platform/db/accounts.h"
 #include "platform/db/connection.h"
@@ -15,6 +16,7 @@
 #include "tests/support/eventwaits.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -292,6 +294,100 @@ TEST_F(AccountCommands, RefusesPasswordsOnTheCommandLineAndAccountsThatAreNoSpaA
     const Result taken = asAdmin({"--add-account", "recepcija2", "--role", "front-desk"});
     EXPECT_EQ(taken.exitCode, 1) << "no password given";
     EXPECT_FALSE(exists("recepcija2"));
+}
+
+// The account statements commit one by one. The add is killed while it
+// notes a statement done (a trigger of the test's waits there on a lock the
+// test holds): what is left is a locked account that logs in to nothing,
+// listed as unfinished, which the next add of the name finishes (with the
+// role and password given then) or a remove removes.
+TEST_F(AccountCommands, AnAddKilledBetweenItsStatementsIsFinishedOrRemovedLater)
+{
+    db::Connection root;
+    root.open(rootParams());
+    db::Connection holder;
+    holder.open(rootParams());
+    const struct {
+        const char *name;
+        const char *killedAfter;
+        const char *then; // "remove", or the role the next add asks for
+        bool locked;      // the account is still locked; once its role is granted and
+                          // the administrator may not set its default role, it logs
+                          // in to set that itself (and holds only its role)
+    } cases[] = {
+        {"cut-created", "created", "remove", true},
+        {"cut-granted", "granted", "manager", true},
+        {"cut-default", "default", "front-desk", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        root.execute("DROP TRIGGER IF EXISTS spa.account_unfinished_hold");
+        root.execute(QStringLiteral("CREATE TRIGGER spa.account_unfinished_hold BEFORE UPDATE ON spa.account_unfinished "
+                                    "FOR EACH ROW IF NEW.step = '%1' THEN SET @held = GET_LOCK('spa-test-hold', 3600); END IF")
+                         .arg(QLatin1String(c.killedAfter)));
+        ASSERT_EQ(holder.query("SELECT GET_LOCK('spa-test-hold', 0)").rows.at(0).int64(0), 1);
+
+        QProcess add;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", s_dir->filePath("home"));
+        env.insert("QT_QPA_PLATFORM", "nowindowsystem");
+        add.setProcessEnvironment(env);
+        add.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../spa-console"),
+                  {"--defaults-file", adminDefaults(), "--add-account", c.name, "--role", "front-desk"});
+        ASSERT_TRUE(add.waitForStarted());
+        add.write("first-pw\n");
+        add.closeWriteChannel();
+        // The add's connection, once its statement waits in the trigger.
+        const QString waiting = QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                                               "AND INFO LIKE '%GET_LOCK(''spa-test-hold''%'");
+        QElapsedTimer since;
+        since.start();
+        db::RowSet found;
+        while ((found = root.query(waiting)).rows.empty()) {
+            ASSERT_LT(since.elapsed(), spatest::HangLimitMs) << "the add's statement waits on the lock";
+            ASSERT_FALSE(add.waitForFinished(5)) << "the add ended before its cut: " << add.readAllStandardError().toStdString();
+        }
+        const qint64 addConnection = found.rows.at(0).int64(0);
+        add.kill();
+        ASSERT_TRUE(add.waitForFinished(spatest::HangLimitMs));
+        holder.query("SELECT RELEASE_LOCK('spa-test-hold')");
+        // The server ends the statement of the gone connection, then the connection.
+        since.restart();
+        while (root.query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id", {{"id", addConnection}})
+                   .rows.at(0).int64(0) != 0)
+            ASSERT_LT(since.elapsed(), spatest::HangLimitMs) << "the killed add's connection ends";
+        root.execute("DROP TRIGGER spa.account_unfinished_hold");
+
+        EXPECT_TRUE(exists(c.name));
+        if (c.locked)
+            EXPECT_THROW(defaultRoleOf(c.name, "first-pw"), db::DatabaseError) << "a locked account logs in to nothing";
+        else
+            EXPECT_EQ(defaultRoleOf(c.name, "first-pw"), "spa_front_desk");
+        const Result listed = asAdmin({"--list-accounts"});
+        EXPECT_TRUE(listed.out.contains(QStringLiteral("'%1'@'%' spa_front_desk (dodavanje prekinuto").arg(c.name)))
+            << listed.out.toStdString();
+        if (QByteArray(c.then) == "remove") {
+            const Result removed = asAdmin({"--remove-account", c.name});
+            EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+            EXPECT_TRUE(removed.out.contains(QString::fromUtf8("čije je dodavanje ranije prekinuto"))) << removed.out.toStdString();
+            EXPECT_FALSE(exists(c.name));
+        } else {
+            const QString role = QByteArray(c.then) == "manager" ? "spa_manager" : "spa_front_desk";
+            const Result finished = asAdmin({"--add-account", c.name, "--role", c.then}, "second-pw\n");
+            EXPECT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+            EXPECT_TRUE(finished.out.startsWith(QString::fromUtf8("Dovršen je nalog '%1'@'%'").arg(c.name))) << finished.out.toStdString();
+            EXPECT_EQ(defaultRoleOf(c.name, "second-pw"), role);
+            QString grants;
+            for (const db::Record &row : root.query(QStringLiteral("SHOW GRANTS FOR '%1'@'%'").arg(c.name)).rows)
+                grants += row.text(0) + QLatin1Char('\n');
+            const QString other = role == "spa_manager" ? "spa_front_desk" : "spa_manager";
+            EXPECT_TRUE(grants.contains(QStringLiteral("GRANT `%1` TO").arg(role))) << grants.toStdString();
+            EXPECT_FALSE(grants.contains(other)) << "the role the cut run was asked for is taken back: " << grants.toStdString();
+        }
+        EXPECT_EQ(root.query("SELECT COUNT(*) FROM spa.account_unfinished").rows.at(0).int64(0), 0);
+        const Result after = asAdmin({"--list-accounts"});
+        EXPECT_FALSE(after.out.contains("dodavanje prekinuto")) << after.out.toStdString();
+    }
 }
 
 } // namespace

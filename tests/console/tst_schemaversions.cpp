@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         MismatchCase{"NoModuleRow", 2, -1, {"nema zapisanu verziju šeme „fixture“", "spa-console --upgrade-schema"}},
         MismatchCase{"NewerModule", 2, 3, {"„fixture“ u bazi podataka je verzije 3", "zna samo do verzije 2",
                                            "koristite noviji program"}},
-        MismatchCase{"NewerConsole", 3, 2, {"„console“ u bazi podataka je verzije 3", "koristite noviji program"}},
+        MismatchCase{"NewerConsole", 4, 2, {"„console“ u bazi podataka je verzije 4", "koristite noviji program"}},
         MismatchCase{"MadeBeforeVersions", -1, -1, {"nema zapisanu verziju šeme „console“",
                                                     "spa-console --upgrade-schema"}}),
     [](const testing::TestParamInfo<MismatchCase> &info) { return std::string(info.param.name); });
