@@ -848,7 +848,8 @@ bool Dataset::isNullAt(int row, int fieldIndex) const
 QString Dataset::displayTextAt(int row, int fieldIndex) const
 {
     const Field &f = field(fieldIndex);
-    return formatValue(d->rowAt(row), fieldIndex, f.dataType(), f.d->format, f.d->numberFormat);
+    return formatValue(d->rowAt(row), fieldIndex, f.dataType(), f.d->format, f.d->numberFormat,
+                       f.d->displayRounding);
 }
 
 std::size_t Dataset::rowBytes() const

@@ -34,6 +34,7 @@ class Field
 {
 public:
     using ChangeHandler = std::function<void(Field &)>;
+    using DisplayRounding = std::function<double(double)>;
 
     QString fieldName() const;
     FieldType dataType() const;
@@ -47,6 +48,11 @@ public:
     // locale (QLocale()) separators.
     QString displayFormat() const;
     void setDisplayFormat(const QString &format);
+    // The number a floating-point value is shown as before the display
+    // format applies (an amount shown in the cents that the application
+    // counts, not in the format's rounding of the binary value); the value
+    // stored and edited stays as it is. None set: the value itself.
+    void setDisplayRounding(DisplayRounding rounding);
     bool isRequired() const;
     void setRequired(bool required);
     bool isReadOnly() const;

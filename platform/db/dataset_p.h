@@ -46,9 +46,10 @@ struct NumberFormat
     static NumberFormat parse(const QString &format);
 };
 
-// Formatting and parsing shared by Field and the row accessors.
+// Formatting and parsing shared by Field and the row accessors. `rounding`,
+// when set, gives the number that a numeric value is shown as.
 QString formatValue(const Record &row, int column, FieldType type, const QString &format,
-                    const NumberFormat &numberFormat);
+                    const NumberFormat &numberFormat, const Field::DisplayRounding &rounding = {});
 QString editTextOf(const Record &row, int column, FieldType type);
 
 struct Field::Private
@@ -68,6 +69,7 @@ struct Field::Private
     double maximum = 0;
     bool computed = false;
     ChangeHandler onChange;
+    DisplayRounding displayRounding;
 };
 
 struct SortKey

@@ -121,7 +121,7 @@ NumberFormat NumberFormat::parse(const QString &format)
 }
 
 QString formatValue(const Record &row, int column, FieldType type, const QString &format,
-                    const NumberFormat &numberFormat)
+                    const NumberFormat &numberFormat, const Field::DisplayRounding &rounding)
 {
     if (row.isNull(column))
         return {};
@@ -131,7 +131,7 @@ QString formatValue(const Record &row, int column, FieldType type, const QString
         return numberFormat.valid ? formatNumber(double(v), numberFormat) : plainInt(v);
     }
     case Storage::Dbl: {
-        const double v = row.dbl(column);
+        const double v = rounding ? rounding(row.dbl(column)) : row.dbl(column);
         return numberFormat.valid ? formatNumber(v, numberFormat) : plainDouble(v);
     }
     case Storage::Dt: {
@@ -196,6 +196,8 @@ void Field::setDisplayFormat(const QString &format)
     d->format = format;
     d->numberFormat = NumberFormat::parse(format);
 }
+
+void Field::setDisplayRounding(DisplayRounding rounding) { d->displayRounding = std::move(rounding); }
 
 bool Field::isRequired() const { return d->required; }
 void Field::setRequired(bool required) { d->required = required; }
@@ -301,7 +303,7 @@ QDateTime Field::asDateTime() const
 QString Field::displayText() const
 {
     const Record *r = d->dataset->d->currentRecord();
-    return r ? formatValue(*r, d->index, d->type, d->format, d->numberFormat) : QString();
+    return r ? formatValue(*r, d->index, d->type, d->format, d->numberFormat, d->displayRounding) : QString();
 }
 
 QString Field::editText() const

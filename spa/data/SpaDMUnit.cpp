@@ -106,10 +106,14 @@ void TSpaDM::CreateDatasets()
     SpaDocumentZQpaymentvalue = declare(SpaDocumentZQ, "paymentvalue", FieldType::Double, 0, true,
                                         tr("Plaćanje"), QStringLiteral("0.00"));
     SpaDocumentZQpaymentvalue->setRange(-MaxMoney, MaxMoney);
+    // Shown in the cents the reports count (5.555, written by another
+    // program, is 5,56 there and so here), not the format's rounding of the
+    // binary value.
+    SpaDocumentZQpaymentvalue->setDisplayRounding(&SpaMoney::cents);
     SpaDocumentZQuserid = declare(SpaDocumentZQ, "userid", FieldType::Int64, 0, false);
     SpaDocumentZQPartner = declare(SpaDocumentZQ, "Partner", FieldType::Text, 100, false);
     SpaDocumentDS = new db::DataSource(SpaDocumentZQ, this);
-    SpaDocumentZQ->setBeforePost([this](db::Dataset &ds) { CommonBeforePost(ds); });
+    SpaDocumentZQ->setBeforePost([this](db::Dataset &ds) { SpaDocumentZQBeforePost(ds); });
     SpaDocumentZQ->setBeforeDelete([this](db::Dataset &ds) { CommonBeforeDelete(ds); });
     SpaDocumentZQ->setOnNewRecord([this](db::Dataset &ds) { SpaDocumentZQNewRecord(ds); });
 
@@ -145,6 +149,9 @@ void TSpaDM::CreateDatasets()
                                            tr("Kod"));
     SpaDocumentItemZQEmployeeName = declare(SpaDocumentItemZQ, "EmployeeName", FieldType::Text, 51, false,
                                             tr("Zaposleni"));
+    // An item's value is kept unrounded; it is shown in the cents the
+    // reports count for it.
+    SpaDocumentItemZQitemvalue->setDisplayRounding(&SpaMoney::itemValueCents);
     SpaDocumentItemZQrebate->setRange(-MaxMoney, MaxMoney);
     SpaDocumentItemZQquantity->setRange(-MaxQuantity, MaxQuantity);
     SpaDocumentItemZQprice->setRange(-MaxMoney, MaxMoney);
@@ -400,6 +407,18 @@ void TSpaDM::SpaDocumentZQNewRecord(db::Dataset &dataSet)
     QString userName;
     GetPublisher(userId, userName, true);
     SpaDocumentZQuserid->setInt64(userId);
+}
+
+// A payment is stored as the cents it is shown and counted as.
+void TSpaDM::SpaDocumentZQBeforePost(db::Dataset &dataSet)
+{
+    if (!SpaDocumentZQpaymentvalue->isNull()) {
+        const double payment = SpaDocumentZQpaymentvalue->asDouble();
+        const double cents = SpaMoney::cents(payment);
+        if (cents != payment)
+            SpaDocumentZQpaymentvalue->setDouble(cents);
+    }
+    CommonBeforePost(dataSet);
 }
 
 void TSpaDM::SpaDocumentItemZQNewRecord(db::Dataset &dataSet)
@@ -685,14 +704,17 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
 {
     db::Connection *connection = on ? on : ZConnection();
     connection->execute(RoundingTable);
+    // The commissions are the sums of the items' cents, as the commission
+    // report and the audit record count them; "after" takes each item at the
+    // percentage the run would store.
+    const QString after = QStringLiteral("(CASE WHEN %1 THEN %2 ELSE sdi.profitpercent END)").arg(Changes, Written);
     const QString sql =
         QStringLiteral("SELECT a.employeeid, CONCAT(e.firstname,' ',e.lastname) AS EmployeeName, a.items, a.changed, "
                        "a.commissionbefore, a.commissionafter FROM (SELECT sdi.employeeid, COUNT(*) AS items, "
-                       "CAST(SUM(%1) AS SIGNED) AS changed, "
-                       "SUM(sdi.itemvalue * sdi.profitpercent / 100) AS commissionbefore, "
-                       "SUM(sdi.itemvalue * CASE WHEN %1 THEN %2 ELSE sdi.profitpercent END / 100) "
-                       "AS commissionafter FROM ")
-            .arg(Changes, Written)
+                       "CAST(SUM(%1) AS SIGNED) AS changed, ")
+            .arg(Changes)
+        + SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi")) + QStringLiteral(" AS commissionbefore, ")
+        + SpaMoney::sumOfItemCommissionsAtSql(QStringLiteral("sdi"), after) + QStringLiteral(" AS commissionafter FROM ")
         + ItemsWithRules + inRange(employeeId)
         + QStringLiteral(" GROUP BY sdi.employeeid) AS a LEFT JOIN employee AS e ON e.employeeid = a.employeeid "
                          "ORDER BY EmployeeName, a.employeeid");

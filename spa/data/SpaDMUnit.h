@@ -17,7 +17,7 @@ struct TSpaRecalcLine
     QString EmployeeName;    // empty when the employee is not (or no longer) known
     qint64 Items = 0;        // items of the range
     qint64 Changed = 0;      // items whose stored percentage would change
-    double CommissionBefore = 0; // Σ itemvalue × stored percentage / 100, in cents
+    double CommissionBefore = 0; // Σ of each item's commission at its stored percentage, in cents
     double CommissionAfter = 0;  // the same with the percentages the run would store
 };
 
@@ -202,6 +202,7 @@ public:
     static const QString SpaEmployeeProductSql;
 
     void SpaDocumentZQNewRecord(db::Dataset &dataSet);
+    void SpaDocumentZQBeforePost(db::Dataset &dataSet);
     void SpaDocumentItemZQNewRecord(db::Dataset &dataSet);
 
 protected:

@@ -232,9 +232,14 @@ QString itemTotalCentsSql(const QString &alias)
     return itemCentsSql(alias, QStringLiteral("(1 + CAST(%1.taxvalue AS DECIMAL(65,25)) * 0.01)").arg(alias));
 }
 
-QString itemCommissionCentsSql(const QString &alias)
+QString itemCommissionCentsSql(const QString &alias, const QString &percent)
 {
-    return itemCentsSql(alias, QStringLiteral("(CAST(%1.profitpercent AS DECIMAL(65,25)) * 0.01)").arg(alias));
+    return itemCentsSql(alias, QStringLiteral("(CAST(%1 AS DECIMAL(65,25)) * 0.01)").arg(percent));
+}
+
+QString storedPercent(const QString &alias)
+{
+    return alias + QStringLiteral(".profitpercent");
 }
 
 // DECIMAL(65,30) holds every double from 1e-13 to 1e35 with all the digits of
@@ -320,12 +325,17 @@ QString sumOfItemValuesSql(const QString &alias)
 
 QString itemCommissionSql(const QString &alias)
 {
-    return asDoubleSql(itemCommissionCentsSql(alias));
+    return asDoubleSql(itemCommissionCentsSql(alias, storedPercent(alias)));
 }
 
 QString sumOfItemCommissionsSql(const QString &alias)
 {
-    return asDoubleSql(QStringLiteral("SUM(%1)").arg(itemCommissionCentsSql(alias)));
+    return sumOfItemCommissionsAtSql(alias, storedPercent(alias));
+}
+
+QString sumOfItemCommissionsAtSql(const QString &alias, const QString &percent)
+{
+    return asDoubleSql(QStringLiteral("SUM(%1)").arg(itemCommissionCentsSql(alias, percent)));
 }
 
 QString sumOfPaymentsSql(const QString &alias)

@@ -61,6 +61,10 @@ QString sumOfItemValuesSql(const QString &alias);
 // and the sum over a group.
 QString itemCommissionSql(const QString &alias);
 QString sumOfItemCommissionsSql(const QString &alias);
+// The same sum with each item at `percent`, a DOUBLE expression over the row
+// (a percentage the item would have): what the sum would be once that
+// percentage is stored.
+QString sumOfItemCommissionsAtSql(const QString &alias, const QString &percent);
 // The sum over a group of the spadocument rows' payments, each in cents.
 QString sumOfPaymentsSql(const QString &alias);
 

@@ -60,7 +60,7 @@ void TSpaDetailForm::ChangeDocumentItem(const host::TProductDesc &product)
 {
     TSpaDM &dm = *SpaDM;
     db::LiveQuery *items = dm.SpaDocumentItemZQ;
-    FSumValue -= dm.SpaDocumentItemZQitemvalue->asDouble();
+    FSumValue -= SpaMoney::itemValueCents(dm.SpaDocumentItemZQitemvalue->asDouble());
     FSumValueWithVAT -= host::BetterRoundTo(dm.SpaDocumentItemZQItemTotal->asDouble(), -2);
 
     // A new row: quantity 1, no rebate, so its value is the price.
@@ -79,7 +79,7 @@ void TSpaDetailForm::ChangeDocumentItem(const host::TProductDesc &product)
     const int others = items->recordCount() - (items->state() == db::DatasetState::Insert ? 1 : 0);
     dm.SpaDocumentItemZQsort->setInt64(others + 1);
 
-    FSumValue += product.Price;
+    FSumValue += SpaMoney::itemValueCents(product.Price);
     FSumValueWithVAT += total;
     RepaintTotals();
 }
@@ -190,7 +190,7 @@ void TSpaDetailForm::FOnDocItemChange(db::Field &field)
         ui::showError(LoadResString(_SPA_ITEM_REBA_ERR));
         return;
     }
-    FSumValue -= dm.SpaDocumentItemZQitemvalue->asDouble();
+    FSumValue -= SpaMoney::itemValueCents(dm.SpaDocumentItemZQitemvalue->asDouble());
     FSumValueWithVAT -= host::BetterRoundTo(dm.SpaDocumentItemZQItemTotal->asDouble(), -2);
 
     const double value = SpaMoney::itemValue(dm.SpaDocumentItemZQprice->asDouble(),
@@ -200,7 +200,7 @@ void TSpaDetailForm::FOnDocItemChange(db::Field &field)
     dm.SpaDocumentItemZQitemvalue->setDouble(value);
     dm.SpaDocumentItemZQItemTotal->setDouble(total);
 
-    FSumValue += value;
+    FSumValue += SpaMoney::itemValueCents(value);
     FSumValueWithVAT += total;
     RepaintTotals();
 }

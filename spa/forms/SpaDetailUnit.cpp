@@ -721,7 +721,7 @@ void TSpaDetailForm::InternalDocumentItemsOpen()
     FSumValue = 0;
     FSumValueWithVAT = 0;
     for (int row = 0; row < items->recordCount(); ++row) {
-        FSumValue += items->valueAt(row, value).toDouble();
+        FSumValue += SpaMoney::itemValueCents(items->valueAt(row, value).toDouble());
         FSumValueWithVAT += host::BetterRoundTo(items->valueAt(row, total).toDouble(), -2);
     }
     RepaintTotals();
@@ -763,7 +763,7 @@ void TSpaDetailForm::BeforeDeleteDocItem(db::Dataset &dataSet)
     // stay as they are.
     if (FOldBeforeDelete)
         FOldBeforeDelete(dataSet);
-    FSumValue -= SpaDM->SpaDocumentItemZQitemvalue->asDouble();
+    FSumValue -= SpaMoney::itemValueCents(SpaDM->SpaDocumentItemZQitemvalue->asDouble());
     FSumValueWithVAT -= host::BetterRoundTo(SpaDM->SpaDocumentItemZQItemTotal->asDouble(), -2);
     RepaintTotals();
 }

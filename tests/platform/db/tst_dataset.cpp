@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -201,6 +202,31 @@ TEST_F(Table, NullReadsAsZeroAndEditTextKeepsFullPrecision)
     EXPECT_EQ(f("amount").asDouble(), 12345.678);
     f("amount").setString(QStringLiteral("2.5")); // code writes C-locale text
     EXPECT_EQ(f("amount").asDouble(), 2.5);
+}
+
+// A display rounding gives the number shown (here: up to the cent, where the
+// format alone rounds the binary value of 5.555, 5.55499999..., down); the
+// value, its edit text and NULL stay as they are.
+TEST_F(Table, DisplayRoundingGivesTheNumberShownAndLeavesTheValue)
+{
+    LocaleScope locale(German);
+    f("amount").setDisplayFormat(QStringLiteral("0.00"));
+    ds.append();
+    f("amount").setDouble(5.555);
+    ds.post();
+    EXPECT_EQ(f("amount").displayText(), QStringLiteral("5,55"));
+
+    f("amount").setDisplayRounding([](double v) { return std::ceil(v * 100) / 100; });
+    EXPECT_EQ(f("amount").displayText(), QStringLiteral("5,56"));
+    EXPECT_EQ(ds.displayTextAt(0, f("amount").index()), QStringLiteral("5,56"));
+    EXPECT_EQ(f("amount").asDouble(), 5.555);
+    EXPECT_EQ(f("amount").editText(), QStringLiteral("5,555"));
+    ds.edit();
+    f("amount").setValue(QVariant());
+    EXPECT_EQ(f("amount").displayText(), QString());
+    f("amount").setDisplayRounding({});
+    f("amount").setDouble(5.555);
+    EXPECT_EQ(f("amount").displayText(), QStringLiteral("5,55"));
 }
 
 TEST_F(Table, WritingOutsideEditStateIsRefused)
