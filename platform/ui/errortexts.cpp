@@ -20,8 +20,9 @@ QString databaseErrorSentence(const db::DatabaseError &error)
     if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error))
         return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka je prekinuta baš dok je server "
                                                          "upisivao izmene, pa se ne zna da li su sačuvane. Prozor "
-                                                         "čuva sve što ste uneli: pre nego što ponovo sačuvate, "
-                                                         "proverite u pregledu da li je upis već tu.");
+                                                         "čuva sve što ste uneli: pokušajte ponovo, pa će program "
+                                                         "prvo proveriti da li je upis već sačuvan i neće ga "
+                                                         "upisati dvaput.");
     switch (error.number()) {
     case 1062: // ER_DUP_ENTRY
         return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer drugi zapis već ima istu vrednost, a ona mora biti "
