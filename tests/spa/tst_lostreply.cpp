@@ -144,6 +144,11 @@ struct LostReplyCase
     bool storedOrder;
 };
 
+void PrintTo(const LostReplyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class LostCommitReply : public testing::TestWithParam<LostReplyCase>
 {
 };
@@ -213,6 +218,11 @@ struct RestoreCase
     std::set<TSpaDetailForm::RestoreStep> failing;
     bool storedOrder;
 };
+
+void PrintTo(const RestoreCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RestoreFailure : public testing::TestWithParam<RestoreCase>
 {
