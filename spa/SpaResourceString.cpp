@@ -9,6 +9,16 @@ namespace {
 const QHash<int, const char *> &resourceTable()
 {
     static const QHash<int, const char *> table = {
+        {_SPA_SAVED_BEFORE_INF, QT_TRANSLATE_NOOP("SpaResourceString", "Radni nalog %1 je sačuvan još pri prethodnom pokušaju: veza "
+                                               "sa serverom je prekinuta tek pošto ga je server upisao. Nije "
+                                               "sačuvan još jednom; prozor prikazuje sačuvani radni nalog.")},
+        {_SPA_RESTORE_ERR, QT_TRANSLATE_NOOP("SpaResourceString", "Radni nalog nije sačuvan, a prozor nije mogao da se vrati u stanje "
+                                          "pre pokušaja. Izmene su i dalje nesačuvane: pokušajte ponovo sa "
+                                          "\"U redu\"; ako se ova poruka ponovi, zatvorite prozor sa \"Otkaži\" "
+                                          "i unesite radni nalog ponovo.")},
+        {_SPA_RECALC_DONE_BEFORE_INF, QT_TRANSLATE_NOOP("SpaResourceString", "Preračun je izvršen još pri prethodnom pokušaju: veza sa "
+                                                     "serverom je prekinuta tek pošto ga je server upisao. Nije "
+                                                     "ponovljen. Izmenjeno stavki: %1.")},
         {_SPA_NUMBER_TAKEN_ERR,
          QT_TRANSLATE_NOOP("SpaResourceString", "Polje \"%s\": drugi radni nalog već ima taj broj. Upišite drugi broj.")},
         {_SPA_NUMBER_CHANGED_INF, QT_TRANSLATE_NOOP("SpaResourceString", "Broj %1 je u međuvremenu dobio drugi radni nalog, pa je ovaj "

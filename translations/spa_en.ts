@@ -548,8 +548,12 @@
         <translation>The connection to the database server was refused because its certificate is not signed by a trusted authority (CA) or is not issued for that server&apos;s name: check the server name and the authority file (--ssl-ca) and contact the administrator.</translation>
     </message>
     <message>
-        <source>Veza sa serverom baze podataka je prekinuta baš dok je server upisivao izmene, pa se ne zna da li su sačuvane. Prozor čuva sve što ste uneli: pre nego što ponovo sačuvate, proverite u pregledu da li je upis već tu.</source>
-        <translation>The connection to the database server was lost just while the server was writing the changes, so it is not known whether they were saved. The window keeps everything you entered: before saving again, check in the list whether the entry is already there.</translation>
+        <source>Veza sa serverom baze podataka je prekinuta baš dok je server upisivao izmene, pa se ne zna da li su sačuvane. Prozor čuva sve što ste uneli: pokušajte ponovo, pa će program prvo proveriti da li je upis već sačuvan i neće ga upisati dvaput.</source>
+        <translation>The connection to the database server was lost just while the server was writing the changes, so it is not known whether they were saved. The window keeps everything you entered: try again, and the program will first check whether the entry is already saved and will not write it twice.</translation>
+    </message>
+    <message>
+        <source>Server baze podataka ne može da učita okidače tabele stavki radnih naloga (spadocumentitem), pa ništa nije sačuvano, a taj server odbija i svaki sledeći upis stavki. Neka administrator na tom serveru izvrši FLUSH LOCAL TABLES spadocumentitem, pa pokušajte ponovo.</source>
+        <translation>The database server cannot load the triggers of the work-order items table (spadocumentitem), so nothing was saved, and that server refuses every further write of items. Have the administrator run FLUSH LOCAL TABLES spadocumentitem on that server, then try again.</translation>
     </message>
 </context>
 <context>
@@ -885,6 +889,18 @@
     <message>
         <source>Kategorije</source>
         <translation>Categories</translation>
+    </message>
+    <message>
+        <source>Radni nalog %1 je sačuvan još pri prethodnom pokušaju: veza sa serverom je prekinuta tek pošto ga je server upisao. Nije sačuvan još jednom; prozor prikazuje sačuvani radni nalog.</source>
+        <translation>Work order %1 was saved by the previous attempt: the connection to the server was lost only after the server had written it. It was not saved again; the window shows the saved work order.</translation>
+    </message>
+    <message>
+        <source>Radni nalog nije sačuvan, a prozor nije mogao da se vrati u stanje pre pokušaja. Izmene su i dalje nesačuvane: pokušajte ponovo sa &quot;U redu&quot;; ako se ova poruka ponovi, zatvorite prozor sa &quot;Otkaži&quot; i unesite radni nalog ponovo.</source>
+        <translation>The work order was not saved, and the window could not be put back as it was before the attempt. The changes are still unsaved: try again with &quot;OK&quot;; if this message comes again, close the window with &quot;Cancel&quot; and enter the work order again.</translation>
+    </message>
+    <message>
+        <source>Preračun je izvršen još pri prethodnom pokušaju: veza sa serverom je prekinuta tek pošto ga je server upisao. Nije ponovljen. Izmenjeno stavki: %1.</source>
+        <translation>The recalculation was done by the previous attempt: the connection to the server was lost only after the server had written it. It was not repeated. Items changed: %1.</translation>
     </message>
 </context>
 <context>

@@ -645,6 +645,18 @@ void Dataset::post()
         after(*this);
 }
 
+void Dataset::acceptAsStored()
+{
+    if (!isEditing())
+        return;
+    d->editOriginal = Record();
+    d->modified = false;
+    const int pos = d->current;
+    d->notifyRowChanged(pos);
+    d->setState(DatasetState::Browse);
+    d->setCurrent(d->placeRow(pos));
+}
+
 void Dataset::cancel()
 {
     if (!isEditing())

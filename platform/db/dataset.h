@@ -222,6 +222,10 @@ public:
     void cancel();  // drop edits or the new row, then afterCancel
     void remove();  // beforeDelete, delete the current row, afterDelete
     bool isModified() const; // a field was assigned since edit/append
+    // Ends the edit or the insert as a post does, without beforePost,
+    // afterPost or any write: for a row that is already stored as it now
+    // stands (its values read back from the database). No-op in browse state.
+    void acceptAsStored();
     // Finishes an edit the way moving off the row does: post when modified,
     // cancel otherwise. No-op in browse state.
     void checkBrowseMode();

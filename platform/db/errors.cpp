@@ -48,6 +48,9 @@ bool DatabaseError::isConnectionLost() const
         return true;
     case 1047: // a cluster node without the majority ("WSREP has not yet prepared node ...")
         return m_sqlState == QLatin1String("08S01");
+    case 1180: // ER_ERROR_DURING_COMMIT: a cluster node that left the primary
+               // component refuses the commit and serves nothing more
+        return true;
     default:
         return false;
     }

@@ -20,7 +20,9 @@ public:
     // CR_SERVER_GONE_ERROR (2006), CR_SERVER_LOST (2013) and friends: the
     // connection is unusable until it is reopened. A cluster node that has
     // lost the cluster's majority (1047, SQLSTATE 08S01) counts too: it
-    // refuses reads and writes until it is back, and another node may serve.
+    // refuses reads and writes until it is back, and another node may serve,
+    // and so does one whose commit failed as it left the cluster (1180): the
+    // cluster may have stored that commit all the same.
     bool isConnectionLost() const;
     // The server reports the body of a trigger it loads as not parseable
     // (1710, 1711, or 1064 naming a trigger). A cluster node's connection

@@ -20,8 +20,15 @@ QString databaseErrorSentence(const db::DatabaseError &error)
     if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error))
         return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka je prekinuta baš dok je server "
                                                          "upisivao izmene, pa se ne zna da li su sačuvane. Prozor "
-                                                         "čuva sve što ste uneli: pre nego što ponovo sačuvate, "
-                                                         "proverite u pregledu da li je upis već tu.");
+                                                         "čuva sve što ste uneli: pokušajte ponovo, pa će program "
+                                                         "prvo proveriti da li je upis već sačuvan i neće ga "
+                                                         "upisati dvaput.");
+    if (error.isTriggerLoadFailure())
+        return QCoreApplication::translate("ErrorTexts", "Server baze podataka ne može da učita okidače tabele stavki radnih "
+                                                         "naloga (spadocumentitem), pa ništa nije sačuvano, a taj "
+                                                         "server odbija i svaki sledeći upis stavki. Neka administrator "
+                                                         "na tom serveru izvrši FLUSH LOCAL TABLES spadocumentitem, pa "
+                                                         "pokušajte ponovo.");
     switch (error.number()) {
     case 1062: // ER_DUP_ENTRY
         return QCoreApplication::translate("ErrorTexts", "Podatak nije sačuvan jer drugi zapis već ima istu vrednost, a ona mora biti "
@@ -65,6 +72,7 @@ QString databaseErrorSentence(const db::DatabaseError &error)
     case 2026: // CR_SSL_CONNECTION_ERROR on an open connection
     case 1053: // ER_SERVER_SHUTDOWN
     case 1047: // a cluster node without the cluster's majority
+    case 1180: // a commit refused by a cluster node that left the majority
         return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka je prekinuta ili server ne odgovara, pa radnja nije "
                               "završena. Proverite mrežu i server, pa pokušajte ponovo; sledeći pokušaj ponovo "
                               "uspostavlja vezu.");

@@ -7,6 +7,7 @@
 #include "spa/host/hosttexts.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,6 +113,7 @@ void TSpaDM::CreateDatasets()
     SpaDocumentZQpaymentvalue->setDisplayRounding(&SpaMoney::cents);
     SpaDocumentZQuserid = declare(SpaDocumentZQ, "userid", FieldType::Int64, 0, false);
     SpaDocumentZQPartner = declare(SpaDocumentZQ, "Partner", FieldType::Text, 100, false);
+    SpaDocumentZQsavetoken = declare(SpaDocumentZQ, "savetoken", FieldType::Text, 32, false);
     SpaDocumentDS = new db::DataSource(SpaDocumentZQ, this);
     SpaDocumentZQ->setBeforePost([this](db::Dataset &ds) { SpaDocumentZQBeforePost(ds); });
     SpaDocumentZQ->setBeforeDelete([this](db::Dataset &ds) { CommonBeforeDelete(ds); });
@@ -549,6 +551,42 @@ double TSpaDM::ResolveProfitPercent(qint64 employeeId, qint64 productId)
     return 0;
 }
 
+QString TSpaDM::NewSaveToken()
+{
+    QString token;
+    for (int i = 0; i < 2; ++i)
+        token += QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return token;
+}
+
+db::RowSet TSpaDM::CausalRead(db::Connection *connection, const QString &sql, const db::Params &params)
+{
+    // A cluster node first applies every write-set the cluster certified
+    // before this read, also one whose own node died before it answered.
+    if (connection->isClusterNode())
+        return connection->query(QStringLiteral("SET STATEMENT wsrep_sync_wait = 1 FOR ") + sql, params);
+    return connection->query(sql, params);
+}
+
+db::RowSet TSpaDM::StoredWorkOrder(const QString &token)
+{
+    return CausalRead(ZConnection(),
+                      QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
+                                     "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid "
+                                     "WHERE sd.savetoken = :token"),
+                      {{QStringLiteral("token"), token}});
+}
+
+std::optional<qint64> TSpaDM::StoredRecalculation(const QString &token, db::Connection *on)
+{
+    const db::RowSet rows = CausalRead(on ? on : ZConnection(),
+                                       QStringLiteral("SELECT itemschanged FROM spaaudit WHERE runtoken = :token"),
+                                       {{QStringLiteral("token"), token}});
+    if (rows.rows.empty())
+        return std::nullopt;
+    return rows.rows.front().int64(0);
+}
+
 QByteArray TSpaDM::SchemaStep(int version)
 {
     if (version < 1)
@@ -749,7 +787,7 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
 }
 
 qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, qint64 employeeId,
-                                         db::Connection *on)
+                                         db::Connection *on, const QString &token)
 {
     db::Connection *connection = on ? on : ZConnection();
     connection->execute(RoundingTable);
@@ -781,13 +819,14 @@ qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, q
         // The record goes in with the run's changes or not at all.
         const QString format = QStringLiteral("yyyy-MM-dd");
         connection->execute(QStringLiteral("CALL spa_audit_recalculation(:rangestart, :rangeend, :employeeid, "
-                                           ":items, :before, :after)"),
+                                           ":items, :before, :after, :token)"),
                             {{QStringLiteral("rangestart"), start.toString(format)},
                              {QStringLiteral("rangeend"), end.toString(format)},
                              {QStringLiteral("employeeid"), qlonglong(employeeId > 0 ? employeeId : 0)},
                              {QStringLiteral("items"), qlonglong(changed)},
                              {QStringLiteral("before"), before},
-                             {QStringLiteral("after"), after}});
+                             {QStringLiteral("after"), after},
+                             {QStringLiteral("token"), token}});
         connection->commit();
     } catch (...) {
         rollbackQuietly(connection);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One employee's part of a profit recalculation as a preview shows it.
@@ -99,8 +100,24 @@ public:
     // worker thread; they touch no dataset of the module).
     TSpaRecalcPreview PreviewProfitRecalculation(const QDate &start, const QDate &end, qint64 employeeId,
                                                  db::Connection *on = nullptr);
+    // `token` (NewSaveToken) goes into the audit record under a unique key:
+    // a run whose commit lost its reply is found by it (StoredRecalculation),
+    // and a second run with the same token stores nothing (1062).
     qint64 RecalculateProfitPercents(const QDate &start, const QDate &end, qint64 employeeId,
-                                     db::Connection *on = nullptr);
+                                     db::Connection *on = nullptr, const QString &token = {});
+
+    // 128 random bits as 32 hex digits: what one save or one run writes
+    // under a unique key, so that it can be found when its commit's reply
+    // was lost, and cannot be stored twice.
+    static QString NewSaveToken();
+    // A read that sees everything committed anywhere before it: on a cluster
+    // node it waits until the node has applied it (wsrep_sync_wait).
+    static db::RowSet CausalRead(db::Connection *connection, const QString &sql, const db::Params &params);
+    // The work order stored by the save with this token, with the columns
+    // of SpaDocumentSql; no row when it is not stored.
+    db::RowSet StoredWorkOrder(const QString &token);
+    // The items changed by the recalculation with this token, when stored.
+    std::optional<qint64> StoredRecalculation(const QString &token, db::Connection *on = nullptr);
 
     bool FieldCalcLock() const { return m_fieldCalcLock; }
     void SetFieldCalcLock(bool locked) { m_fieldCalcLock = locked; }
@@ -130,6 +147,7 @@ public:
     db::Field *SpaDocumentZQpaymentvalue;
     db::Field *SpaDocumentZQuserid;
     db::Field *SpaDocumentZQPartner;
+    db::Field *SpaDocumentZQsavetoken;
 
     db::LiveQuery *SpaDocumentItemZQ;
     db::DataSource *SpaDocumentItemDS;

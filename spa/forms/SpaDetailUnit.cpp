@@ -1,5 +1,6 @@
 #include "spa/forms/SpaDetailUnit.h"
 
+#include "platform/db/errors.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 #include "platform/ui/binding.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbnavigator.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/errortexts.h"
 #include "platform/ui/panelstatusbar.h"
 #include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
@@ -342,7 +344,7 @@ bool TSpaDetailForm::HasPendingChanges() const
     const bool itemEdited = items->state() == db::DatasetState::Edit
                          || (items->state() == db::DatasetState::Insert && items->isModified());
     return SpaDM->SpaDocumentZQ->isEditing() || itemEdited || items->updatesPending()
-        || DocumentItemDBG->isEditorModified();
+        || DocumentItemDBG->isEditorModified() || FUnrestored.has_value();
 }
 
 // Every way of closing but "Otkaži" asks while anything is unsaved: the
@@ -374,6 +376,13 @@ void TSpaDetailForm::FormCloseQuery(bool &canClose)
 
 void TSpaDetailForm::DiscardChanges()
 {
+    // A new header that a failed save left posted goes back to being new,
+    // so that cancelling drops it from the list.
+    if (FUnrestored) {
+        std::exception_ptr ignored;
+        RestoreAttempt(*FUnrestored, ignored);
+        FUnrestored.reset();
+    }
     DocumentItemDBG->cancelEdit();
     db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
     if (doc->isEditing())
@@ -426,6 +435,13 @@ bool isDuplicateNumber(const db::DatabaseError &error)
     return error.number() == 1062 && error.text().contains(QStringLiteral("spadocument_number"));
 }
 
+// The unique index on the save's token refused the header: this save is
+// stored already.
+bool isDuplicateToken(const db::DatabaseError &error)
+{
+    return error.number() == 1062 && error.text().contains(QStringLiteral("spadocument_savetoken"));
+}
+
 // The server rolled the whole transaction back to break a deadlock, or a
 // cluster's other node committed a conflicting change first (1213); trying
 // again is safe, as nothing of it is stored.
@@ -453,9 +469,34 @@ bool TSpaDetailForm::SaveWorkOrder()
         return false;
     db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
     db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    // An earlier attempt that could not be put back is put back first:
+    // saving over it could store a header without its items.
+    if (FUnrestored) {
+        std::exception_ptr failure;
+        if (!RestoreAttempt(*FUnrestored, failure)) {
+            ReportRestoreFailure(failure);
+            return false;
+        }
+        FUnrestored.reset();
+    }
+    // The last commit lost its reply: stored or not, only the database can
+    // say, and a second copy must not follow a first one.
+    if (FOutcomeUnknown) {
+        if (ShowStoredSave())
+            return true;
+        FOutcomeUnknown = false;
+    }
     RecalculateTotals(); // finishes the item row being edited
     if (!CheckItems())
         return false;
+
+    // Every save writes its token into the header, also one that changes
+    // only items.
+    if (FSaveToken.isEmpty())
+        FSaveToken = TSpaDM::NewSaveToken();
+    if (!doc->isEditing())
+        doc->edit();
+    SpaDM->SpaDocumentZQsavetoken->setString(FSaveToken);
 
     db::Connection *connection = SpaDM->ZConnection();
     db::Field *number = SpaDM->SpaDocumentZQnumber;
@@ -473,20 +514,22 @@ bool TSpaDetailForm::SaveWorkOrder()
     };
     constexpr int MaxAttempts = 100;
     for (int attempt = 1;; ++attempt) {
-        const db::EditSnapshot header = doc->editSnapshot();
-        const db::LiveQuery::UpdatesSnapshot itemChanges = items->updatesSnapshot();
-        const QString proposed = SpaDM->ProposedNumber();
+        Attempt before{doc->editSnapshot(), items->updatesSnapshot(), SpaDM->ProposedNumber()};
         // Puts both datasets back as they were before this attempt once the
         // transaction is rolled back: a new header in insert state without an
         // id, every item change pending. The proposal goes back with the
         // number, so that a number this attempt took over still counts as
-        // the proposed one on the next attempt.
+        // the proposed one on the next attempt. Called while the error that
+        // stopped the attempt is handled: when the editor cannot be put
+        // back, the user is told and that error goes on, never retried.
         const auto restore = [&] {
             rollbackQuietly(connection);
-            doc->restoreEdit(header);
-            SpaDM->SetProposedNumber(proposed);
-            items->restoreUpdates(itemChanges);
-            ActionList->requestUpdate();
+            std::exception_ptr failure;
+            if (!RestoreAttempt(before, failure)) {
+                FUnrestored = before;
+                ReportRestoreFailure(failure);
+                throw;
+            }
         };
         connection->begin();
         try {
@@ -502,6 +545,8 @@ bool TSpaDetailForm::SaveWorkOrder()
             DocumentItemsApply();
             connection->commit();
         } catch (const db::DatabaseError &error) {
+            if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error))
+                FOutcomeUnknown = true;
             restore();
             if (isConflict(error) && attempt < MaxAttempts) {
                 backOff(attempt);
@@ -512,10 +557,19 @@ bool TSpaDetailForm::SaveWorkOrder()
             // attempt, rolled back, is made again on a new connection.
             if (error.isTriggerLoadFailure() && connection->isClusterNode() && attempt < MaxAttempts) {
                 std::fprintf(stderr, "spa: the database server %s cannot load the triggers of spadocumentitem (%s); "
-                                     "saving through a new connection to the next server of the list\n",
+                                     "saving through a new connection to the next server of the list; "
+                                     "that server needs FLUSH LOCAL TABLES spadocumentitem\n",
                              qPrintable(connection->server()), error.what());
                 backOff(attempt);
                 continue;
+            }
+            // The token is stored already: an earlier attempt of this save
+            // was committed after all.
+            if (isDuplicateToken(error)) {
+                FOutcomeUnknown = true;
+                if (ShowStoredSave())
+                    return true;
+                throw;
             }
             if (!isDuplicateNumber(error))
                 throw;
@@ -540,6 +594,7 @@ bool TSpaDetailForm::SaveWorkOrder()
         }
         break;
     }
+    FSaveToken.clear();
     SpaDM->SetProposedNumber(QString());
     ActionList->requestUpdate();
     if (number->asString() != firstNumber) {
@@ -547,6 +602,76 @@ bool TSpaDetailForm::SaveWorkOrder()
                               LoadResString(_SPA_NUMBER_CHANGED_INF).arg(firstNumber, number->asString()),
                               ui::Buttons::Ok);
     }
+    return true;
+}
+
+bool TSpaDetailForm::RestoreAttempt(Attempt &attempt, std::exception_ptr &failure)
+{
+    const auto step = [&](RestoreStep which, bool &done, const std::function<void()> &work) {
+        if (done)
+            return;
+        try {
+            if (RestoreStepHook)
+                RestoreStepHook(which);
+            work();
+            done = true;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    // The items first: they are what looks saved when left as the failed
+    // attempt cleared them.
+    step(RestoreStep::Items, attempt.itemsBack, [&] { items->restoreUpdates(attempt.items); });
+    step(RestoreStep::Header, attempt.headerBack, [&] {
+        SpaDM->SpaDocumentZQ->restoreEdit(attempt.header);
+        SpaDM->SetProposedNumber(attempt.proposed);
+    });
+    ActionList->requestUpdate();
+    return attempt.itemsBack && attempt.headerBack;
+}
+
+void TSpaDetailForm::ReportRestoreFailure(const std::exception_ptr &failure)
+{
+    const std::optional<ui::ErrorDescription> why = ui::describeError(failure);
+    QString details;
+    if (why)
+        details = why->details.isEmpty() ? why->text : why->text + u'\n' + why->details;
+    ui::dialogs().detailedMessage(ui::MessageKind::Error, LoadResString(_SPA_RESTORE_ERR), details,
+                                  ui::Buttons::Ok);
+}
+
+bool TSpaDetailForm::ShowStoredSave()
+{
+    const db::RowSet stored = SpaDM->StoredWorkOrder(FSaveToken);
+    if (stored.rows.empty())
+        return false;
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    db::LiveQuery *items = SpaDM->SpaDocumentItemZQ;
+    DocumentItemDBG->cancelEdit();
+    if (items->isActive())
+        items->cancelUpdates();
+    // The header takes the stored values and counts as stored; the items
+    // are read again from the database.
+    if (!doc->isEditing())
+        doc->edit();
+    const db::Record &row = stored.rows.front();
+    for (int i = 0; i < doc->fieldCount(); ++i) {
+        db::Field &field = doc->field(i);
+        const int column = stored.columnIndex(field.fieldName());
+        if (column >= 0)
+            field.setValue(row.isNull(column) ? QVariant() : row.value(column, field.dataType()));
+    }
+    doc->acceptAsStored();
+    FOutcomeUnknown = false;
+    FSaveToken.clear();
+    SpaDM->SetProposedNumber(QString());
+    DocumentItemsOpen();
+    ActionList->requestUpdate();
+    ui::dialogs().message(ui::MessageKind::Information,
+                          LoadResString(_SPA_SAVED_BEFORE_INF).arg(SpaDM->SpaDocumentZQnumber->asString()),
+                          ui::Buttons::Ok);
     return true;
 }
 

@@ -7,6 +7,10 @@
 #include <QPoint>
 #include <QString>
 
+#include <exception>
+#include <functional>
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -72,6 +76,11 @@ public:
     // Change handler of the item fields rebate, rebatetype and quantity.
     void FOnDocItemChange(db::Field &field);
 
+    // The steps that put the editor back after a failed save. Called before
+    // each; a test makes one of them fail by throwing.
+    enum class RestoreStep { Items, Header };
+    std::function<void(RestoreStep)> RestoreStepHook;
+
     double SumValue() const { return FSumValue; }
     double SumValueWithVAT() const { return FSumValueWithVAT; }
 
@@ -121,6 +130,25 @@ private:
     bool SaveWorkOrder();
     bool CheckItems();
     static QString NumberTakenMessage();
+    // What one attempt changes and a failed one puts back: the header's edit,
+    // the item changes and the proposed number, with the steps done so far.
+    struct Attempt
+    {
+        db::EditSnapshot header;
+        db::LiveQuery::UpdatesSnapshot items;
+        QString proposed;
+        bool itemsBack = false;
+        bool headerBack = false;
+    };
+    // Puts the editor back as before the attempt (the transaction rolled
+    // back). Every step is tried; false when one failed, and then the
+    // attempt stays in FUnrestored, to be put back before anything else.
+    bool RestoreAttempt(Attempt &attempt, std::exception_ptr &failure);
+    void ReportRestoreFailure(const std::exception_ptr &failure);
+    // The save of FSaveToken looked up after a commit whose reply was lost:
+    // when it is stored, the editor shows the stored work order, says so
+    // and gives true.
+    bool ShowStoredSave();
     void DiscardChanges();
     void SaveHeader();
     void RestoreItemHandlers();
@@ -135,4 +163,10 @@ private:
     double FSumValue = 0;
     double FSumValueWithVAT = 0;
     bool FHooked = false;
+    // The token the header carries into the database with this save; kept
+    // until the save is known to be stored, so that a retry after a lost
+    // commit reply finds it.
+    QString FSaveToken;
+    bool FOutcomeUnknown = false;
+    std::optional<Attempt> FUnrestored;
 };

@@ -1,6 +1,7 @@
 #include "spa/forms/SpaProfitUnit.h"
 
 #include "platform/db/dataset.h"
+#include "platform/db/errors.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 #include "platform/ui/backgroundload.h"
@@ -508,11 +509,37 @@ void TSpaProfitForm::RecalculateButtonClick()
     }
     const QDate start = QDate::fromString(StartDateE->text().trimmed(), DateFormat);
     const QDate end = QDate::fromString(EndDateE->text().trimmed(), DateFormat);
+    db::Connection *connection = SpaDM->ZConnection();
+    const qint64 employeeId = FEmployeeID;
+    const auto doneBefore = [](qint64 items) {
+        ui::dialogs().message(ui::MessageKind::Information, LoadResString(_SPA_RECALC_DONE_BEFORE_INF).arg(items),
+                              ui::Buttons::Ok);
+    };
+    // The same run again after one whose commit lost its reply: it is made
+    // only when its record is not stored, and then under the same token.
+    QString token;
+    if (FUnknownRun && FUnknownRun->Start == start && FUnknownRun->End == end
+        && FUnknownRun->EmployeeID == employeeId) {
+        std::optional<qint64> stored;
+        const QString earlier = FUnknownRun->Token;
+        if (ui::BackgroundLoad::run(
+                connection->params(), connection,
+                [&](db::Connection &own) { stored = SpaDM->StoredRecalculation(earlier, &own); }, this)
+            == ui::BackgroundLoad::Outcome::Stopped)
+            return;
+        FUnknownRun.reset();
+        if (stored) {
+            doneBefore(*stored);
+            return;
+        }
+        token = earlier;
+    }
+    FUnknownRun.reset();
+    if (token.isEmpty())
+        token = TSpaDM::NewSaveToken();
     // The preview reads the whole range: beside the interface, and Esc or
     // "Prekini" stops it with nothing changed.
     TSpaRecalcPreview preview;
-    db::Connection *connection = SpaDM->ZConnection();
-    const qint64 employeeId = FEmployeeID;
     if (ui::BackgroundLoad::run(
             connection->params(), connection,
             [&](db::Connection &own) { preview = SpaDM->PreviewProfitRecalculation(start, end, employeeId, &own); },
@@ -527,10 +554,22 @@ void TSpaProfitForm::RecalculateButtonClick()
     // own connection; it cannot be stopped (a stop during its commit could
     // not tell whether the change was stored).
     qint64 changed = 0;
-    ui::BackgroundLoad::run(
-        connection->params(), connection,
-        [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own); },
-        this, ui::BackgroundLoad::Stop::NotAllowed);
+    try {
+        ui::BackgroundLoad::run(
+            connection->params(), connection,
+            [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own, token); },
+            this, ui::BackgroundLoad::Stop::NotAllowed);
+    } catch (const db::CommitOutcomeUnknown &) {
+        FUnknownRun = TUnknownRun{token, start, end, employeeId};
+        throw;
+    } catch (const db::DatabaseError &error) {
+        // The record of this very run is stored: it was committed after all,
+        // and this second run has been rolled back whole.
+        if (error.number() != 1062 || !error.text().contains(QLatin1String("spaaudit_runtoken")))
+            throw;
+        doneBefore(SpaDM->StoredRecalculation(token).value_or(0));
+        return;
+    }
     QString text = LoadResString(_SPA_RECALC_INF) + u' ' + LoadResString(_SPA_RECALC_CHANGED_INF).arg(changed);
     // Another workstation changed items or rules after the preview.
     if (changed != preview.Changed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QString>
 
@@ -129,5 +130,15 @@ private:
     QString ListTitle(const QString &listName) const;
 
     qint64 FEmployeeID = 0;
+    // A run whose commit lost its reply: its token and what it was asked to
+    // do. Asking for the same run again first looks the token up.
+    struct TUnknownRun
+    {
+        QString Token;
+        QDate Start;
+        QDate End;
+        qint64 EmployeeID = 0;
+    };
+    std::optional<TUnknownRun> FUnknownRun;
     std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;
 };

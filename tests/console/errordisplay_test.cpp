@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "je prekinuta ili server ne odgovara", "Greška 2006"},
         ErrorCase{"Lost", [] { throw db::DatabaseError(2013, "HY000", "Lost connection"); },
                   "je prekinuta ili server ne odgovara", "Greška 2013"},
+        ErrorCase{"ClusterCommitRefused",
+                  [] { throw db::DatabaseError(1180, "HY000", "Got error 6 during COMMIT"); },
+                  "je prekinuta ili server ne odgovara", "Greška 1180"},
+        ErrorCase{"CommitReplyLost",
+                  [] { throw db::CommitOutcomeUnknown(db::DatabaseError(2013, "HY000", "Lost connection")); },
+                  "prvo proveriti da li je upis već sačuvan", "Greška 2013"},
+        ErrorCase{"TriggerLoad",
+                  [] {
+                      throw db::DatabaseError(1710, "HY000",
+                                              "Trigger 'spadocumentitem_profit_guard' has an error in its body");
+                  },
+                  "FLUSH LOCAL TABLES spadocumentitem", "Greška 1710"},
         ErrorCase{"Validation",
                   [] { throw host::ValidationError("Polje \"Broj\" mora imati vrednost.", nullptr); },
                   "Polje \"Broj\" mora imati vrednost."},

@@ -88,19 +88,39 @@ void makeVersionOneWithData(db::Connection &connection)
 }
 
 // Every table of the database but the version table, with its columns,
-// its row count and its checksum: what an upgrade must keep.
-std::map<std::string, std::string> snapshot(db::Connection &connection)
+// its row count and a checksum of its rows: what an upgrade must keep. With
+// `earlier`, a snapshot taken before: each of its tables is read over the
+// columns it had then, so that a column a later step adds does not count.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(db::Connection &connection, const Snapshot *earlier = nullptr)
 {
-    std::map<std::string, std::string> tables;
+    Snapshot tables;
     const db::RowSet names = connection.query(QStringLiteral(
         "SELECT TABLE_NAME, GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE ORDER BY ORDINAL_POSITION) "
         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME <> 'schema_version' "
         "GROUP BY TABLE_NAME"));
     for (const db::Record &row : names.rows) {
         const QString table = row.text(0);
+        QStringList columns = row.text(1).split(QLatin1Char(','));
+        if (earlier && earlier->count(table.toStdString())) {
+            const QString before = QString::fromStdString(earlier->at(table.toStdString())).section(QStringLiteral(" | "), 0, 0);
+            const QStringList old = before.split(QLatin1Char(','));
+            if (columns.mid(0, old.size()) == old)
+                columns = old;
+        }
+        QStringList values;
+        for (const QString &column : columns)
+            values << QStringLiteral("IFNULL(`%1`, '~')").arg(column.section(QLatin1Char(' '), 0, 0));
         const qint64 count = spatest::countOf(connection, QStringLiteral("SELECT COUNT(*) FROM `%1`").arg(table));
-        const QString checksum = connection.query(QStringLiteral("CHECKSUM TABLE `%1`").arg(table)).rows.at(0).text(1);
-        tables[table.toStdString()] = QStringLiteral("%1 | %2 rows | %3").arg(row.text(1)).arg(count).arg(checksum).toStdString();
+        const QString checksum =
+            connection
+                .query(QStringLiteral("SELECT MD5(IFNULL(GROUP_CONCAT(h ORDER BY h), '')) FROM (SELECT "
+                                      "MD5(CONCAT_WS('|', %1)) AS h FROM `%2`) AS t")
+                           .arg(values.join(QLatin1Char(',')), table))
+                .rows.at(0)
+                .text(0);
+        tables[table.toStdString()] =
+            QStringLiteral("%1 | %2 rows | %3").arg(columns.join(QLatin1Char(','))).arg(count).arg(checksum).toStdString();
     }
     return tables;
 }
@@ -135,9 +155,9 @@ TEST(SchemaUpgrade, TakesAVersionOneDatabaseToTheCurrentSchemaKeepingEveryRow)
         << "who applied each component is recorded";
 
     // Step 1 is today's schema: it changes no table of a database made by
-    // today's program. A later step may add tables; the old ones keep their
-    // rows and checksums.
-    const std::map<std::string, std::string> after = snapshot(connection);
+    // today's program. A later step may add tables and columns; the old ones
+    // keep their rows and values.
+    const std::map<std::string, std::string> after = snapshot(connection, &before);
     for (const auto &[table, state] : before) {
         ASSERT_TRUE(after.count(table)) << table;
         EXPECT_EQ(after.at(table), state) << table;
@@ -149,7 +169,7 @@ TEST(SchemaUpgrade, TakesAVersionOneDatabaseToTheCurrentSchemaKeepingEveryRow)
                                  .rows.at(0)
                                  .text(0);
     EXPECT_TRUE(console::upgradeSchema(connection, components).empty());
-    EXPECT_EQ(snapshot(connection), after);
+    EXPECT_EQ(snapshot(connection, &before), after);
     EXPECT_EQ(connection.query("SELECT GROUP_CONCAT(component, version, appliedat) FROM schema_version").rows.at(0).text(0),
               recorded);
 
@@ -159,7 +179,7 @@ TEST(SchemaUpgrade, TakesAVersionOneDatabaseToTheCurrentSchemaKeepingEveryRow)
         for (const QString &step : component.steps)
             ASSERT_NO_THROW(db::runSqlScript(connection, step)) << component.name.toStdString();
     }
-    EXPECT_EQ(snapshot(connection), after);
+    EXPECT_EQ(snapshot(connection, &before), after);
 }
 
 // The connection of an upgrade is killed while a step waits for a table
@@ -222,7 +242,7 @@ TEST(SchemaUpgrade, AnUpgradeKilledInTheMiddleIsCompletedByTheNextRun)
         EXPECT_EQ(step.component, "fixture") << "only the fixture's steps were left";
     EXPECT_EQ(console::readSchemaVersions(admin), latest);
 
-    const std::map<std::string, std::string> after = snapshot(admin);
+    const std::map<std::string, std::string> after = snapshot(admin, &before);
     for (const auto &[table, state] : before) {
         if (table != "fixturetable")
             EXPECT_EQ(after.at(table), state) << table;

@@ -251,7 +251,7 @@ TEST_F(AuditFixture, AccountsCannotChangeTheRecords)
     // Only a manager may write a recalculation's record.
     RoleAccount desk(fx, "spa_front_desk");
     EXPECT_THROW(desk.connection.execute(QStringLiteral("CALL spa_audit_recalculation('2024-03-01', '2024-03-31', 0, "
-                                                        "0, 0, 0)")),
+                                                        "0, 0, 0, '')")),
                  db::DatabaseError);
     EXPECT_EQ(records(), before);
     EXPECT_EQ(fx.scalar(all).toString(), stored);

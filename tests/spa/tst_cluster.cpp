@@ -17,6 +17,7 @@
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/spa/support/workstationrace.h"
+#include "tests/support/cutproxy.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/tlsserver.h"
 
@@ -393,6 +394,60 @@ TEST_F(Cluster, ANodeKilledUnderASaveAndStartedAgain)
     EXPECT_EQ(restarted.headers, 2);
     EXPECT_EQ(restarted.items, Items + 1);
     EXPECT_EQ(restarted.checksum, first.checksum);
+    dialogs.verifyAllShown();
+}
+
+// The reply to a save's COMMIT is lost on its way from node 2 (a proxy in
+// front of it forwards the COMMIT and throws the reply away): node 2 has
+// committed, and certified the write-set with the others. The workstation's
+// next "U redu" goes to node 3, the next of its list, finds the save there
+// by its token with a read that waits for the cluster, and stores no second
+// copy; the user is told it was saved.
+TEST_F(Cluster, ASaveWhoseCommitReplyIsLostIsStoredOnce)
+{
+    spatest::SpaFixture fx;
+    const host::TProductDesc product = spatest::addMassage(fx);
+    const QString database = fx.params().database;
+    const auto proxy = spatest::CutProxy::toTcp(QStringLiteral("127.0.0.1"), cluster->port(2));
+    db::ConnectionParams list = cluster->serverList({3}, database);
+    list.host = proxy->address() + QLatin1Char(',') + cluster->address(3);
+    fx.connection().open(list);
+    ASSERT_EQ(fx.connection().server(), proxy->address());
+    ASSERT_TRUE(fx.connection().isClusterNode());
+
+    ScriptedDialogs dialogs;
+    spatest::openWorkOrderList();
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    doc->append();
+    std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
+    form->show();
+    constexpr int Items = 3;
+    for (int i = 0; i < Items; ++i)
+        form->AddDocumentItem(product);
+    doc->edit();
+    SpaDM->SpaDocumentZQcomment->setString(QStringLiteral("odgovor izgubljen"));
+
+    proxy->arm(&spatest::CutProxy::isCommit, spatest::CutProxy::Cut::AfterReply);
+    EXPECT_THROW(form->CustomOK->execute(), db::CommitOutcomeUnknown);
+    ASSERT_EQ(proxy->cuts(), 1);
+    EXPECT_TRUE(form->isVisible());
+
+    dialogs.expectMessage(ui::MessageKind::Information, QStringLiteral("je sačuvan još pri prethodnom pokušaju"));
+    form->CustomOK->execute();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(fx.connection().server(), cluster->address(3));
+    for (int node = 1; node <= Nodes; ++node) {
+        SCOPED_TRACE("node " + std::to_string(node));
+        const NodeRows rows = rowsOn(cluster->socketParams(node, database));
+        EXPECT_EQ(rows.headers, 1);
+        EXPECT_EQ(rows.items, Items);
+        EXPECT_EQ(rows.headersWithoutItems, 0);
+    }
+    EXPECT_EQ(SpaDM->SpaDocumentZQspadocumentid->asInt64(),
+              countOf(fx.connection(), QStringLiteral("SELECT spadocumentid FROM spadocument")));
+    // The module's connection goes back to a node before the proxy goes.
+    form.reset();
+    fx.connection().open(cluster->serverList({3}, database));
     dialogs.verifyAllShown();
 }
 

@@ -2,6 +2,7 @@
 // metadata, errors, transactions and recovery from a lost server.
 
 #include "platform/db/connection.h"
+#include "platform/db/errors.h"
 #include "platform/db/privateserver.h"
 #include "tests/support/testdatabase.h"
 
@@ -655,6 +656,38 @@ TEST_F(ConnectionTest, WaitObserverHearsEachOutermostWaitOnce)
     conn.begin();
     conn.rollback();
     EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false}));
+}
+
+// What the callers decide from an error: whether the connection is gone
+// (the next action reconnects, a commit's outcome is unknown) and whether it
+// is the trigger fault of a cluster node's connection.
+struct ErrorKindCase
+{
+    unsigned number;
+    const char *sqlState;
+    const char *text;
+    bool connectionLost;
+    bool triggerLoad;
+};
+
+TEST(DatabaseErrorKinds, ByNumberStateAndText)
+{
+    const ErrorKindCase cases[] = {
+        {2013, "HY000", "Lost connection to server during query", true, false},
+        {1047, "08S01", "WSREP has not yet prepared node for application use", true, false},
+        {1047, "HY000", "Unknown command", false, false},
+        {1180, "HY000", "Got error 6 \"No such device or address\" during COMMIT", true, false},
+        {1710, "HY000", "Trigger 'spadocumentitem_profit_guard' has an error in its body", false, true},
+        {1064, "42000", "Unknown trigger has an error in its body: 'You have an error in your SQL syntax'", false, true},
+        {1064, "42000", "You have an error in your SQL syntax near 'FROM'", false, false},
+        {1062, "23000", "Duplicate entry '7/26' for key 'spadocument_number'", false, false},
+    };
+    for (const ErrorKindCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        const db::DatabaseError error(c.number, QString::fromLatin1(c.sqlState), QString::fromLatin1(c.text));
+        EXPECT_EQ(error.isConnectionLost(), c.connectionLost);
+        EXPECT_EQ(error.isTriggerLoadFailure(), c.triggerLoad);
+    }
 }
 
 } // namespace

@@ -279,6 +279,36 @@ TEST_F(LiveQueryTest, FailedApplyStoresNothingAndARetryStoresEachChangeOnce)
 // A save of the caller's own: a post and an apply inside one transaction that
 // is then rolled back. The snapshots taken before put both datasets back as
 // they were, and the next try stores each row exactly once.
+// A new row whose values are already stored (read back from elsewhere)
+// ends its insert without a write, takes its place among the rows as a
+// posted one does, and is from then on a stored row: a later change updates
+// it by its key.
+TEST_F(LiveQueryTest, ARowAcceptedAsStoredIsNotWrittenAndIsUpdatedLater)
+{
+    auto q = openDocuments();
+    const qlonglong stored = insertDocument(QStringLiteral("B"), QStringLiteral("b"));
+    int posts = 0;
+    q->setBeforePost([&posts](db::Dataset &) { ++posts; });
+    q->append();
+    q->fieldByName(QStringLiteral("spadocumentid")).setInt64(stored);
+    q->fieldByName(QStringLiteral("documentdatetime")).setDateTime(QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    q->fieldByName(QStringLiteral("number")).setString(QStringLiteral("B"));
+    q->fieldByName(QStringLiteral("comment")).setString(QStringLiteral("b"));
+    q->acceptAsStored();
+    EXPECT_EQ(q->state(), db::DatasetState::Browse);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(count(), 1) << "the row was written";
+    EXPECT_EQ(q->recordCount(), 1);
+
+    q->edit();
+    q->fieldByName(QStringLiteral("comment")).setString(QStringLiteral("b2"));
+    q->post();
+    EXPECT_EQ(commentOf(QStringLiteral("B")), QStringLiteral("b2"));
+    EXPECT_EQ(count(), 1);
+    q->acceptAsStored(); // browsing: nothing to end
+    EXPECT_EQ(q->state(), db::DatasetState::Browse);
+}
+
 TEST_F(LiveQueryTest, SnapshotsPutBackWhatARolledBackTransactionStored)
 {
     insertDocument(QStringLiteral("A"), QStringLiteral("a"));
