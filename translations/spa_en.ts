@@ -87,6 +87,22 @@
         <source>Nijedan nalog nema ulogu %1 ni %2.</source>
         <translation>No account holds %1 or %2.</translation>
     </message>
+    <message>
+        <source>Šema baze podataka je starija od ovog programa, pa nalog %1 nije napravljen: prvo ažurirajte šemu (spa-console --upgrade-schema).</source>
+        <translation>The database schema is older than this program, so account %1 was not created: upgrade the schema first (spa-console --upgrade-schema).</translation>
+    </message>
+    <message>
+        <source>Dovršen je nalog %1, čije je dodavanje ranije prekinuto: ima ulogu %2 (%3), koja mu je podrazumevana uloga, i lozinku datu sada.</source>
+        <translation>Finished account %1, whose adding was cut off earlier: it has the role %2 (%3) as its default role, and the password given now.</translation>
+    </message>
+    <message>
+        <source>Uklonjen je nalog %1, čije je dodavanje ranije prekinuto (bio je zaključan).</source>
+        <translation>Removed account %1, whose adding was cut off earlier (it was locked).</translation>
+    </message>
+    <message>
+        <source>%1 %2 (dodavanje prekinuto, nalog je zaključan: dovršava ga --add-account, uklanja --remove-account)</source>
+        <translation>%1 %2 (adding cut off, the account is locked: --add-account finishes it, --remove-account removes it)</translation>
+    </message>
 </context>
 <context>
     <name>BackgroundLoad</name>
@@ -273,7 +289,7 @@
     </message>
     <message>
         <source>Uloga novog naloga: front-desk (recepcija) ili manager (menadžer).</source>
-        <translation>The new account's role: front-desk or manager.</translation>
+        <translation>The new account&apos;s role: front-desk or manager.</translation>
     </message>
     <message>
         <source>Ukloni nalog NAME koji ima ulogu spa centra i izađi.</source>
@@ -289,11 +305,11 @@
     </message>
     <message>
         <source>Lozinka novog naloga je prvi red datoteke FILE.</source>
-        <translation>The new account's password is the first line of the file FILE.</translation>
+        <translation>The new account&apos;s password is the first line of the file FILE.</translation>
     </message>
     <message>
         <source>Komande bez prozora čitaju server, nalog i lozinku administratora samo iz datoteke opcija FILE (grupe [client] i [spa-console]), a ne iz /etc/my.cnf, /etc/mysql/my.cnf i ~/.my.cnf.</source>
-        <translation>Commands without a window read the administrator's server, account and password from the option file FILE only (groups [client] and [spa-console]), not from /etc/my.cnf, /etc/mysql/my.cnf and ~/.my.cnf.</translation>
+        <translation>Commands without a window read the administrator&apos;s server, account and password from the option file FILE only (groups [client] and [spa-console]), not from /etc/my.cnf, /etc/mysql/my.cnf and ~/.my.cnf.</translation>
     </message>
     <message>
         <source>Komande bez prozora ne čitaju datoteke opcija.</source>
@@ -305,7 +321,7 @@
     </message>
     <message>
         <source>Lozinka se ne daje na komandnoj liniji, jer je tu vide i drugi korisnici računara. Program je traži na terminalu, ili je čita iz datoteke opcija (--defaults-file).</source>
-        <translation>A password is never given on the command line, where the computer's other users see it. The program asks for it on the terminal, or reads it from an option file (--defaults-file).</translation>
+        <translation>A password is never given on the command line, where the computer&apos;s other users see it. The program asks for it on the terminal, or reads it from an option file (--defaults-file).</translation>
     </message>
 </context>
 <context>
