@@ -109,6 +109,21 @@ public:
     }
 
     void kill(int node) { run({QStringLiteral("kill"), m_dir, QString::number(node)}, 60000); }
+
+    // Returns once every node has applied what the cluster committed so far
+    // (a read that waits for the cluster on each): a database made on node 1
+    // (its tables and triggers) is whole on every node before others use it.
+    // A node that opens a table while its trigger file is still being
+    // written keeps a broken trigger list in its table cache.
+    void waitUntilApplied(const QString &database) const
+    {
+        for (int node = 1; node <= Nodes; ++node) {
+            db::Connection c;
+            c.open(socketParams(node, database));
+            c.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 15"));
+            c.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"));
+        }
+    }
     void restart(int node) { run({QStringLiteral("restart"), m_dir, QString::number(node)}, 180000); }
 
     unsigned port(int node) const { return m_basePort + 4 * unsigned(node - 1); }
@@ -256,6 +271,7 @@ TEST_F(Cluster, WorkstationsOnDifferentNodesSavingAtOnce)
 {
     spatest::SpaFixture fx;
     const host::TProductDesc product = spatest::addMassage(fx);
+    cluster->waitUntilApplied(fx.params().database);
     constexpr int PerNode = 2;
     const int perWorkstation = 40;
     std::vector<std::unique_ptr<QProcess>> workstations;
@@ -311,6 +327,7 @@ TEST_F(Cluster, ANodeKilledUnderASaveAndStartedAgain)
 {
     spatest::SpaFixture fx;
     const host::TProductDesc product = spatest::addMassage(fx);
+    cluster->waitUntilApplied(fx.params().database);
     const QString database = fx.params().database;
     // The workstation's list: node 2 first, where it works until node 2 dies.
     fx.connection().open(cluster->serverList({2, 3, 1}, database));
@@ -407,6 +424,7 @@ TEST_F(Cluster, ASaveWhoseCommitReplyIsLostIsStoredOnce)
 {
     spatest::SpaFixture fx;
     const host::TProductDesc product = spatest::addMassage(fx);
+    cluster->waitUntilApplied(fx.params().database);
     const QString database = fx.params().database;
     const auto proxy = spatest::CutProxy::toTcp(QStringLiteral("127.0.0.1"), cluster->port(2));
     db::ConnectionParams list = cluster->serverList({3}, database);
