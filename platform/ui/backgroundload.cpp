@@ -201,6 +201,9 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
         try {
             db::Connection connection;
             connection.open(params);
+            // Ended from outside (KILL CONNECTION), the work ends with its
+            // connection: its next statement must not make a new one.
+            connection.setReconnects(false);
             const db::RowSet id = connection.query(QStringLiteral("SELECT CONNECTION_ID()"));
             shared->server = connection.server();
             shared->connectionId = id.rows.at(0).int64(0);
