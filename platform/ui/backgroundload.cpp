@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -268,6 +269,7 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
         killAgain.start();
     };
     runningEnds().push_back(end);
+    auto unlisted = qScopeGuard([] { runningEnds().pop_back(); });
 
     thread->start();
     // A short load is waited for directly, as a statement on this thread
@@ -285,6 +287,7 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
             kill();
     }
     killAgain.stop();
+    unlisted.dismiss();
     runningEnds().pop_back();
     if (!thread->isFinished()) {
         if (shared->connectionId == 0) {

@@ -527,10 +527,14 @@ void TSpaProfitForm::RecalculateButtonClick()
     // own connection; it cannot be stopped (a stop during its commit could
     // not tell whether the change was stored).
     qint64 changed = 0;
-    ui::BackgroundLoad::run(
-        connection->params(), connection,
-        [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own); },
-        this, ui::BackgroundLoad::Stop::NotAllowed);
+    // Only the end of the application stops it (the transaction is then
+    // rolled back unless it had committed): no message claims it was done.
+    if (ui::BackgroundLoad::run(
+            connection->params(), connection,
+            [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own); },
+            this, ui::BackgroundLoad::Stop::NotAllowed)
+        == ui::BackgroundLoad::Outcome::Stopped)
+        return;
     QString text = LoadResString(_SPA_RECALC_INF) + u' ' + LoadResString(_SPA_RECALC_CHANGED_INF).arg(changed);
     // Another workstation changed items or rules after the preview.
     if (changed != preview.Changed)
