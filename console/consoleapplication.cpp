@@ -3,6 +3,7 @@
 #include "console/errortext.h"
 
 #include "platform/db/connection.h"
+#include "platform/ui/backgroundload.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/errortexts.h"
@@ -66,6 +67,10 @@ void takeSignals()
     }
     if (!arrived)
         return;
+    // A load beside the interface is ended with its connection (its
+    // statement could run far longer than the console may take to end), and
+    // none starts after this.
+    ui::BackgroundLoad::endAll();
     // exit() ends every running event loop, the modal windows' nested ones
     // included, and makes any loop started from now on return at once (a
     // question that a closing window might still ask).
@@ -151,6 +156,16 @@ void showError(std::exception_ptr error)
     showing = false;
 }
 
+void announceMainWindow(QWidget *window)
+{
+    if (!qEnvironmentVariableIsSet("SPA_ANNOUNCE_WINDOWS") || !window)
+        return;
+    QTimer::singleShot(0, window, [window] {
+        std::fprintf(stderr, "main window up: %s\n", window->windowTitle().toLocal8Bit().constData());
+        std::fflush(stderr);
+    });
+}
+
 void quitOnTerminationSignals()
 {
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -163,6 +178,7 @@ void quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 int terminationSignal()

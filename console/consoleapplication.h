@@ -25,14 +25,22 @@ public:
 // failing repaint cannot stack up messages without end.
 void showError(std::exception_ptr error);
 
-// Makes SIGINT and SIGTERM end the console, also while modal windows are
-// open. The handler only writes the signal's number into a pipe; the event
-// loop reads it, closes the popups and modal windows (without their close
-// questions) and leaves every event loop, the nested ones included, so the
-// console shuts down (and stops its private server) as on a normal exit.
+// With SPA_ANNOUNCE_WINDOWS set (as for the modal windows), says on stderr
+// "main window up: TITLE" once the event loop turns with the main window on
+// screen and its modules loaded: a test driving the console from another
+// process knows when its input reaches the modules.
+void announceMainWindow(QWidget *window);
+
+// Makes SIGINT, SIGTERM and SIGHUP end the console, also while modal windows
+// or a load beside the interface are open. The handler only writes the
+// signal's number into a pipe; the event loop reads it, ends the running
+// loads with their connections (ui::BackgroundLoad::endAll), closes the
+// popups and modal windows (without their close questions) and leaves every
+// event loop, the nested ones included, so the console shuts down (and stops
+// its private server) as on a normal exit.
 void quitOnTerminationSignals();
 
-// The termination signal that arrived (SIGINT or SIGTERM), or 0. Also
+// The termination signal that arrived (SIGINT, SIGTERM or SIGHUP), or 0. Also
 // notices one that arrived while no event loop was running, and then ends
 // the event loops as the pipe's reader does. The console then ends with
 // exit code 0, as after "Izlaz".

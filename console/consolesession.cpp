@@ -97,8 +97,10 @@ bool ConsoleSession::start()
 int ConsoleSession::exec()
 {
     int code = 0;
-    if (start())
+    if (start()) {
+        announceMainWindow(m_window.get());
         code = QCoreApplication::exec();
+    }
     else if (!terminationSignal())
         code = kQuitAfterFailedStart;
     shutdown();

@@ -1259,6 +1259,14 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>Uslovi pretrage</source>
         <translation>Search conditions</translation>
     </message>
+    <message>
+        <source>Pretraga je prekinuta, pa lista nema redova. Za novi pokušaj izaberite „%1“.</source>
+        <translation>The search was stopped, so the list has no rows. To try again, choose “%1”.</translation>
+    </message>
+    <message>
+        <source>Pretraga nije uspela, pa lista nema redova. Za novi pokušaj izaberite „%1“.</source>
+        <translation>The search failed, so the list has no rows. To try again, choose “%1”.</translation>
+    </message>
 </context>
 <context>
     <name>TSpaPartnerDetailForm</name>
@@ -1332,6 +1340,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>&amp;Kartica</source>
         <translation>S&amp;tatement</translation>
+    </message>
+    <message>
+        <source>&amp;Osveži</source>
+        <translation>&amp;Refresh</translation>
     </message>
 </context>
 <context>
@@ -1477,6 +1489,18 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Datum do je pre datuma od.</source>
         <translation>The end date is before the start date.</translation>
+    </message>
+    <message>
+        <source>&amp;Osveži</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>Učitavanje je prekinuto, pa tabela nema redova. Za novi pokušaj izaberite „%1“.</source>
+        <translation>The load was stopped, so the table has no rows. To try again, choose “%1”.</translation>
+    </message>
+    <message>
+        <source>Učitavanje nije uspelo, pa tabela nema redova. Za novi pokušaj izaberite „%1“.</source>
+        <translation>The load failed, so the table has no rows. To try again, choose “%1”.</translation>
     </message>
 </context>
 <context>

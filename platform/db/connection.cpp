@@ -546,6 +546,7 @@ struct Connection::Private
     MYSQL *mysql = nullptr;
     bool opened = false; // open() succeeded and close() was not called since
     bool lost = false;
+    bool reconnects = true;
     bool inTransaction = false;
     bool transactionLost = false;
     quint64 lastInsertId = 0;
@@ -794,6 +795,9 @@ void Connection::Private::ensureReady()
 {
     if (!opened)
         throw notOpen();
+    if (lost && !reconnects)
+        throw DatabaseError(CR_SERVER_LOST, QStringLiteral("08S01"),
+                            QStringLiteral("The connection to the server was lost and is not made again"));
     if (lost || !mysql)
         q->reconnect();
 }
@@ -1044,6 +1048,11 @@ void Connection::setRole(const QString &role)
     else
         execute(QStringLiteral("SET ROLE NONE"));
     d->params.role = role;
+}
+
+void Connection::setReconnects(bool reconnects)
+{
+    d->reconnects = reconnects;
 }
 
 void Connection::reconnect()

@@ -144,6 +144,11 @@ public:
     // Takes the role now (SET ROLE) and at every reconnect; empty: none.
     // Throws a DatabaseError when the account does not hold it.
     void setRole(const QString &role);
+    // Whether a statement after a lost connection first reconnects (the
+    // default) or fails with the lost connection's error. Work whose
+    // connection may be ended from outside, and must then end with it,
+    // turns it off.
+    void setReconnects(bool reconnects);
     // Re-establishes a connection with the same parameters: after a lost
     // connection with the next server of the list, otherwise with the one
     // in use (or the next that answers).

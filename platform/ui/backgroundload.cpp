@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace ui {
 
@@ -34,6 +36,10 @@ constexpr int DirectWaitMs = 40;
 // A KILL QUERY that came between two statements of the work found nothing
 // to end; it is sent again at this interval until the work has ended.
 constexpr int KillRepeatMs = 50;
+// After its wait was ended from outside, a load's worker is given this long
+// to end once its connection has been killed: the console has promised to
+// be gone within two seconds of a termination signal.
+constexpr int EndingWaitMs = 1000;
 
 BackgroundLoad::Work &beforeWorkHook()
 {
@@ -49,10 +55,21 @@ std::function<bool()> &pacedHoldHook()
 
 thread_local int runningDepth = 0;
 
+// Set by endAll(): no load runs any more.
+std::atomic<bool> endingAll{false};
+// The running loads of the interface thread, innermost last: what endAll()
+// calls to stop each.
+std::vector<std::function<void()>> &runningEnds()
+{
+    static std::vector<std::function<void()>> ends;
+    return ends;
+}
+
 // What the worker thread and the waiting thread share.
 struct Shared
 {
     std::atomic<bool> stop{false};
+    std::atomic<bool> ending{false}; // the application ends: the whole connection goes
     std::atomic<qint64> connectionId{0}; // set after server
     QString server; // where the worker's connection went ("host:port")
     std::exception_ptr error;
@@ -157,9 +174,26 @@ bool BackgroundLoad::isRunning()
     return runningDepth > 0;
 }
 
+void BackgroundLoad::endAll()
+{
+    endingAll = true;
+    // A copy: a stop may not change the list, but it must not matter.
+    const std::vector<std::function<void()>> ends = runningEnds();
+    for (const std::function<void()> &end : ends)
+        end();
+}
+
+bool BackgroundLoad::ending()
+{
+    return endingAll;
+}
+
 BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, db::Connection *killVia,
                                             const Work &work, QWidget *window, Stop stopping)
 {
+    // The application is ending: nothing starts any more.
+    if (endingAll)
+        return Outcome::Stopped;
     const bool stoppable = stopping == Stop::Allowed;
     auto shared = std::make_shared<Shared>();
     const Work hook = beforeWorkHook();
@@ -168,6 +202,9 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
         try {
             db::Connection connection;
             connection.open(params);
+            // Ended from outside (KILL CONNECTION), the work ends with its
+            // connection: its next statement must not make a new one.
+            connection.setReconnects(false);
             const db::RowSet id = connection.query(QStringLiteral("SELECT CONNECTION_ID()"));
             shared->server = connection.server();
             shared->connectionId = id.rows.at(0).int64(0);
@@ -185,17 +222,22 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
     QEventLoop loop;
     QTimer killAgain;
     killAgain.setInterval(KillRepeatMs);
-    const auto kill = [shared, killVia] {
+    // KILL QUERY ends the running statement; KILL CONNECTION (when the
+    // application ends) also every statement the work would run after it.
+    const auto killWith = [shared, killVia](const QString &what) {
         const qint64 id = shared->connectionId;
         // Connection ids are per server: on another server of a list the
         // same id is somebody else's connection.
         if (id == 0 || !killVia || !killVia->isConnected() || killVia->server() != shared->server)
             return;
         try {
-            killVia->execute(QStringLiteral("KILL QUERY %1").arg(id));
+            killVia->execute(QStringLiteral("KILL %1 %2").arg(what).arg(id));
         } catch (const db::DatabaseError &) {
             // The statement or the whole connection has ended meanwhile.
         }
+    };
+    const auto kill = [shared, killWith] {
+        killWith(shared->ending ? QStringLiteral("CONNECTION") : QStringLiteral("QUERY"));
     };
     const auto stop = [shared, kill, &killAgain, stoppable] {
         if (!stoppable || shared->stop.exchange(true))
@@ -218,6 +260,17 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
         stopWindow->show();
     });
 
+    // The end of the application stops a write too: a write is one
+    // transaction, which the server then rolls back unless it has committed.
+    const auto end = [shared, kill, &killAgain] {
+        shared->ending = true;
+        shared->stop = true;
+        kill();
+        killAgain.start();
+    };
+    runningEnds().push_back(end);
+    auto unlisted = qScopeGuard([] { runningEnds().pop_back(); });
+
     thread->start();
     // A short load is waited for directly, as a statement on this thread
     // would be: the event loop runs only for one that takes longer.
@@ -225,7 +278,30 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
         showStop.start(StopWindowDelayMs - DirectWaitMs);
         loop.exec();
     }
-    thread->wait();
+    if (!thread->isFinished()) {
+        // The wait was ended from outside: the application quits, and its
+        // event loops (this one included) return at once from now on.
+        end();
+        QDeadlineTimer limit(EndingWaitMs);
+        while (!thread->wait(QDeadlineTimer(KillRepeatMs)) && !limit.hasExpired())
+            kill();
+    }
+    killAgain.stop();
+    unlisted.dismiss();
+    runningEnds().pop_back();
+    if (!thread->isFinished()) {
+        if (shared->connectionId == 0) {
+            // Still connecting: it finds the stop once connected and then
+            // runs nothing, so it can be left to end on its own.
+            QThread *left = thread.release();
+            QObject::connect(left, &QThread::finished, left, &QObject::deleteLater);
+        } else {
+            // The kill could not reach it (no connection of this thread to
+            // its server): its statement holds references to the caller's
+            // values, so it is waited for.
+            thread->wait();
+        }
+    }
 
     qApp->removeEventFilter(&gate);
     stopWindow.reset();

@@ -10,7 +10,9 @@
 // delay a small window "Učitavanje…" offers "Prekini". Esc or "Prekini"
 // stops the work: its running statement is ended with KILL QUERY, sent on
 // `killVia` (a connection of the calling thread), and whatever the work
-// produced is dropped by the caller. The work must not touch widgets or
+// produced is dropped by the caller. When something else ends the wait (the
+// application quits), the work's connection is ended with KILL CONNECTION
+// and its worker is not waited for without a limit. The work must not touch widgets or
 // datasets of the user-interface thread: it fills plain values, which the
 // caller reads once run() has returned Finished.
 
@@ -45,6 +47,14 @@ public:
     static void setBeforeWorkHook(Work hook);
     // True while a run() waits on this thread.
     static bool isRunning();
+
+    // The application is ending (a termination signal): every running load
+    // is stopped with its whole connection (KILL CONNECTION), its worker is
+    // waited for only briefly, and every later run() gives Stopped at once,
+    // without running. Called on the user-interface thread.
+    static void endAll();
+    // True once endAll() has been called.
+    static bool ending();
 };
 
 // Long work that must stay on the user-interface thread because it draws on

@@ -2,6 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/dialogs.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaBalanceLines.h"
@@ -64,7 +65,7 @@ void TSpaAuditForm::FormCreate()
     const QDate today = QDate::currentDate();
     SetRange(QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), today.daysInMonth()));
     SpaDM->SpaAuditCDS->setIndexName(QString());
-    LoadFor(0, QString());
+    ui::guarded([this] { LoadFor(0, QString()); });
 }
 
 bool TSpaAuditForm::Load()
@@ -72,7 +73,8 @@ bool TSpaAuditForm::Load()
     return LoadFor(FEmployeeID, FEmployeeName);
 }
 
-// A stopped or failed load leaves the lines and the choice as they were.
+// The choice and the range are shown from the start; a stopped or failed
+// load leaves no lines.
 bool TSpaAuditForm::LoadFor(qint64 employeeId, const QString &employeeName)
 {
     QDate from, to;
@@ -84,6 +86,8 @@ bool TSpaAuditForm::LoadFor(qint64 employeeId, const QString &employeeName)
     params.set(QStringLiteral("todate"), to.toString(DateFormat) + QStringLiteral(" 23:59:59"));
     if (employeeId > 0)
         params.set(QStringLiteral("employeeid"), qlonglong(employeeId));
+    ShowEmployee(employeeId, employeeName);
+    SetLoadedRange(from, to);
     db::RowSet rows;
     if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
         return false;
@@ -130,8 +134,6 @@ bool TSpaAuditForm::LoadFor(qint64 employeeId, const QString &employeeName)
     lines.setIndexName(index);
     lines.first();
 
-    ShowEmployee(employeeId, employeeName);
-    SetLoadedRange(from, to);
     SetSummary(tr("Promena: %1").arg(rows.rows.size()));
     return true;
 }

@@ -19,7 +19,8 @@ class TSpaAuditForm final : public TSpaEmployeeReport
 public:
     explicit TSpaAuditForm(QWidget *owner, OnClose onClose = OnClose::Delete);
 
-    // Creation step: the current month, all employees, the first load.
+    // Creation step: the current month, all employees, the first load (a
+    // failed one goes to the general error display; the window opens).
     void FormCreate();
 
     bool Load() override;

@@ -68,6 +68,9 @@ bool TSpaBalanceLines::load(db::MemDataset &lines, db::Query &query, const QStri
                             const QStringList &copied, const QString &invoicedSql, const QString &paymentSql,
                             const db::Params &params, QWidget *window)
 {
+    // The lines outlive the window: none of an earlier load may stay in
+    // view while this one runs, nor after it was stopped or failed.
+    lines.emptyDataSet();
     db::Connection *shared = SpaDM->ZConnection();
     db::RowSet invoiced, payments;
     const auto outcome = ui::BackgroundLoad::run(

@@ -97,7 +97,7 @@ void TSpaCommissionForm::FormCreate()
     SetRange(QDate(today.year(), today.month(), 1), QDate(today.year(), today.month(), today.daysInMonth()));
     // A new window starts by name, whatever order an earlier one left.
     SpaDM->SpaCommissionCDS->setIndexName(QString());
-    LoadFor(0, QString());
+    ui::guarded([this] { LoadFor(0, QString()); });
 }
 
 bool TSpaCommissionForm::Load()
@@ -105,8 +105,8 @@ bool TSpaCommissionForm::Load()
     return LoadFor(FEmployeeID, FEmployeeName);
 }
 
-// The statement runs beside the window; a stopped or failed load leaves the
-// lines, the choice and the totals as they were.
+// The statement runs beside the window. The choice and the range are shown
+// from the start; a stopped or failed load leaves no lines and no totals.
 bool TSpaCommissionForm::LoadFor(qint64 employeeId, const QString &employeeName)
 {
     QDate from, to;
@@ -114,6 +114,10 @@ bool TSpaCommissionForm::LoadFor(qint64 employeeId, const QString &employeeName)
         return false;
     const QString sql = LinesStatement(employeeId > 0);
     const db::Params params = RangeParams(from, to, employeeId);
+    ShowEmployee(employeeId, employeeName);
+    SetLoadedRange(from, to);
+    FTotalItems = 0;
+    FTotalValue = FTotalCommission = 0;
     db::RowSet rows;
     if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
         return false;
@@ -148,11 +152,9 @@ bool TSpaCommissionForm::LoadFor(qint64 employeeId, const QString &employeeName)
     lines.setIndexName(index);
     lines.first();
 
-    ShowEmployee(employeeId, employeeName);
     FTotalItems = totalItems;
     FTotalValue = SpaMoney::cents(totalValue);
     FTotalCommission = SpaMoney::cents(totalCommission);
-    SetLoadedRange(from, to);
     SetSummary(summary(FTotalItems, FTotalValue, FTotalCommission));
     return true;
 }
@@ -194,13 +196,14 @@ TSpaCommissionItemsForm::TSpaCommissionItemsForm(QWidget *owner, qint64 employee
 
 void TSpaCommissionItemsForm::FormCreate()
 {
-    Load();
+    ui::guarded([this] { Load(); });
 }
 
 bool TSpaCommissionItemsForm::Load()
 {
     const QString sql = TSpaCommissionForm::ItemsStatement();
     const db::Params params = TSpaCommissionForm::RangeParams(FFrom, FTo, FEmployeeID);
+    SetLoadedRange(FFrom, FTo);
     db::RowSet rows;
     if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
         return false;
@@ -235,7 +238,6 @@ bool TSpaCommissionItemsForm::Load()
         commission += fields[8]->asDouble();
     }
     lines.first();
-    SetLoadedRange(FFrom, FTo);
     SetSummary(summary(count, SpaMoney::cents(value), SpaMoney::cents(commission)));
     return true;
 }

@@ -20,7 +20,8 @@ class TSpaCommissionForm final : public TSpaEmployeeReport
 public:
     explicit TSpaCommissionForm(QWidget *owner, OnClose onClose = OnClose::Delete);
 
-    // Creation step: the current month, all employees, the first load.
+    // Creation step: the current month, all employees, the first load (a
+    // failed one goes to the general error display; the window opens).
     void FormCreate();
 
     bool Load() override;

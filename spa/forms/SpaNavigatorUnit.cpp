@@ -14,6 +14,8 @@
 #include "spa/host/routines.h"
 
 #include <QDate>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QDateTime>
 #include <QStringList>
 #include <QTime>
@@ -79,6 +81,14 @@ TSpaNavigatorForm::TSpaNavigatorForm(QWidget *owner)
     for (const QString &key : {KeyNumber, KeyDateFrom, KeyDateTo, KeyPartner, KeyComment})
         SearchVLE->addRow(key);
     SearchVLE->setAccessibleName(tr("Uslovi pretrage"));
+    SearchNoticeLabel = new QLabel(this);
+    SearchNoticeLabel->setObjectName(QStringLiteral("SearchNoticeLabel"));
+    SearchNoticeLabel->setWordWrap(true);
+    SearchNoticeLabel->hide();
+    // Between the search values and the row of "Traži", which keeps its
+    // place at the bottom.
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+        column->insertWidget(1, SearchNoticeLabel);
     // The search grid's column widths, as the user left them.
     ui::WindowState::attach(this);
     connect(SearchVLE, &ui::ValueListEditor::editButtonClicked, this, ui::guard([this] { SearchVLEEditButtonClick(); }));
@@ -150,16 +160,29 @@ void TSpaNavigatorForm::FindButtonClick()
     db::Params params;
     const QString sql = ParseSQL(params);
     // All work orders of a large database take a while: they are fetched
-    // beside the interface, and the list changes only once they are all
-    // there. A stopped or failed search leaves the list as it was.
-    db::Connection *connection = SpaDM->ZConnection();
-    db::RowSet rows;
-    const auto outcome = ui::BackgroundLoad::run(
-        connection->params(), connection, [&](db::Connection &own) { rows = own.query(sql, params); }, window());
-    if (outcome == ui::BackgroundLoad::Outcome::Stopped)
-        return;
+    // beside the interface. The list shows no rows meanwhile: those of the
+    // earlier search would not be of the conditions now in the panel.
     db::LiveQuery *list = SpaDM->SpaDocumentZQ;
     list->close();
+    SearchNoticeLabel->hide();
+    const auto notice = [this](const QString &text) {
+        SearchNoticeLabel->setText(text.arg(QString(FindButton->text()).remove(u'&')));
+        SearchNoticeLabel->show();
+    };
+    db::Connection *connection = SpaDM->ZConnection();
+    db::RowSet rows;
+    ui::BackgroundLoad::Outcome outcome;
+    try {
+        outcome = ui::BackgroundLoad::run(
+            connection->params(), connection, [&](db::Connection &own) { rows = own.query(sql, params); }, window());
+    } catch (...) {
+        notice(tr("Pretraga nije uspela, pa lista nema redova. Za novi pokušaj izaberite „%1“."));
+        throw;
+    }
+    if (outcome == ui::BackgroundLoad::Outcome::Stopped) {
+        notice(tr("Pretraga je prekinuta, pa lista nema redova. Za novi pokušaj izaberite „%1“."));
+        return;
+    }
     list->setSql(sql);
     list->params() = params;
     // Dropping the previous order first lets the rows load in arrival order

@@ -12,6 +12,7 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
 #include "spa/forms/SpaBalanceLines.h"
+#include "spa/forms/SpaReportFrame.h"
 #include "spa/forms/SpaStatementUnit.h"
 #include "spa/host/createform.h"
 #include "spa/host/routines.h"
@@ -119,6 +120,10 @@ void TSpaPartnerDetailForm::CreateControls()
                                      TSpaBalanceLines::moneyColumn("SumBalance")});
     connect(SpaPartnerDetailDBG, &ui::DBGrid::titleClicked, this,
             ui::guard([this](int c) { SpaPartnerDetailDBGTitleClick(c); }));
+    LoadNoticeLabel = new QLabel(this);
+    LoadNoticeLabel->setObjectName(QStringLiteral("LoadNoticeLabel"));
+    LoadNoticeLabel->setWordWrap(true);
+    LoadNoticeLabel->hide();
 
     auto *bottom = new QHBoxLayout;
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
@@ -138,6 +143,7 @@ void TSpaPartnerDetailForm::CreateControls()
     layout->setContentsMargins(4, 6, 4, 6);
     layout->addLayout(top);
     layout->addWidget(SpaPartnerDetailDBG, 1);
+    layout->addWidget(LoadNoticeLabel);
     layout->addLayout(bottom);
     setTabOrder(FromDateEdit, FromDateButton);
     setTabOrder(FromDateButton, ToDateEdit);
@@ -171,7 +177,9 @@ void TSpaPartnerDetailForm::FormCreate()
     FromDateEdit->setText(QDate(today.toString(QStringLiteral("yyyy")).toInt(), 1, 1).toString(DateFormat));
     ToDateEdit->setText(today.toString(DateFormat));
     FPartnerID = partners.fieldByName(QStringLiteral("partnerid")).asInt();
-    FindAction->execute();
+    // A first load that fails still opens the window, empty, with the line
+    // that says so: the error goes to the general display.
+    ui::guarded([this] { FindAction->execute(); });
 }
 
 void TSpaPartnerDetailForm::FromDateButtonClick()
@@ -193,19 +201,33 @@ void TSpaPartnerDetailForm::ChangeDate(QLineEdit *edit)
 
 // Invoiced values per work order first, then the payments merged in: a work
 // order without items only appears in the second statement. The statements
-// run beside the window; a stopped load leaves the lines as they were.
+// run beside the window; a stopped or failed load leaves the grid empty and
+// says so under it.
 void TSpaPartnerDetailForm::FindActionExecute()
 {
+    const auto notice = [this](TSpaReportFrame::LoadEnd end) {
+        LoadNoticeLabel->setText(TSpaReportFrame::LoadNotice(end, FindAction->text()));
+        LoadNoticeLabel->show();
+    };
+    LoadNoticeLabel->hide();
     db::MemDataset &lines = *SpaDM->SpaPartnerDetailCDS;
     // The typed texts go to the server as they are, bound: it decides how
     // it reads them.
     db::Params params;
     params.set(QStringLiteral("fromdate"), FromDateEdit->text() + QStringLiteral(" 00:00:00"));
     params.set(QStringLiteral("todate"), ToDateEdit->text() + QStringLiteral(" 23:59:59"));
-    if (!TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerDetailZQ, QStringLiteral("spadocumentid"),
-                                {QStringLiteral("number"), QStringLiteral("documentdatetime"), QStringLiteral("comment")},
-                                InvoicedStatement(FPartnerID), PaymentStatement(FPartnerID), params, this))
-        return;
+    try {
+        if (!TSpaBalanceLines::load(
+                lines, *SpaDM->SpaPartnerDetailZQ, QStringLiteral("spadocumentid"),
+                {QStringLiteral("number"), QStringLiteral("documentdatetime"), QStringLiteral("comment")},
+                InvoicedStatement(FPartnerID), PaymentStatement(FPartnerID), params, this)) {
+            notice(TSpaReportFrame::LoadEnd::Stopped);
+            return;
+        }
+    } catch (...) {
+        notice(TSpaReportFrame::LoadEnd::Failed);
+        throw;
+    }
     lines.setIndexName(QStringLiteral("documentdatetimeD"));
     lines.first();
 }

@@ -63,6 +63,8 @@ public:
     QLineEdit *ToDateEdit = nullptr;
     QPushButton *ToDateButton = nullptr;
     QPushButton *FindButton = nullptr;
+    // Under the grid, shown when a load was stopped or failed.
+    QLabel *LoadNoticeLabel = nullptr;
     ui::DBGrid *SpaPartnerDetailDBG = nullptr;
     QPushButton *PrintButton = nullptr;
     QPushButton *ExportButton = nullptr;

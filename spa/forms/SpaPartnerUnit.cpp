@@ -11,6 +11,7 @@
 #include "spa/data/SpaMoney.h"
 #include "spa/forms/SpaBalanceLines.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
+#include "spa/forms/SpaReportFrame.h"
 #include "spa/forms/SpaStatementUnit.h"
 #include "spa/host/createform.h"
 #include "spa/host/hosttexts.h"
@@ -83,9 +84,13 @@ void TSpaPartnerForm::CreateControls()
     PartnerButton->setFixedWidth(21);
     PartnerButton->setAccessibleName(tr("Izaberi partnera"));
     connect(PartnerButton, &QPushButton::clicked, this, ui::guard([this] { PartnerButtonClick(); }));
+    RefreshButton = ui::plainButton(tr("&Osveži"), QStringLiteral("RefreshButton"), this);
+    connect(RefreshButton, &QPushButton::clicked, this, ui::guard([this] { RefreshButtonClick(); }));
     top->addWidget(PartnerLabel);
     top->addWidget(PartnerEdit, 1);
     top->addWidget(PartnerButton);
+    top->addSpacing(12);
+    top->addWidget(RefreshButton);
 
     SpaPartnerDBG = new ui::DBGrid(this);
     SpaPartnerDBG->setObjectName(QStringLiteral("SpaPartnerDBG"));
@@ -102,6 +107,10 @@ void TSpaPartnerForm::CreateControls()
                                TSpaBalanceLines::moneyColumn("SumBalance")});
     connect(SpaPartnerDBG, &ui::DBGrid::titleClicked, this, ui::guard([this](int c) { SpaPartnerDBGTitleClick(c); }));
     connect(SpaPartnerDBG, &ui::DBGrid::dblClick, this, ui::guard([this] { SpaPartnerDBGDblClick(); }));
+    LoadNoticeLabel = new QLabel(this);
+    LoadNoticeLabel->setObjectName(QStringLiteral("LoadNoticeLabel"));
+    LoadNoticeLabel->setWordWrap(true);
+    LoadNoticeLabel->hide();
 
     auto *bottom = new QHBoxLayout;
     PrintButton = ui::plainButton(tr("Š&tampaj"), QStringLiteral("PrintButton"), this);
@@ -121,6 +130,7 @@ void TSpaPartnerForm::CreateControls()
     layout->setContentsMargins(4, 6, 4, 6);
     layout->addLayout(top);
     layout->addWidget(SpaPartnerDBG, 1);
+    layout->addWidget(LoadNoticeLabel);
     layout->addLayout(bottom);
 }
 
@@ -136,21 +146,36 @@ QString TSpaPartnerForm::PaymentStatement(int partnerID)
 
 void TSpaPartnerForm::FormCreate()
 {
-    if (LoadBalances(0))
-        FPartnerID = 0;
+    FPartnerID = 0;
+    // A first load that fails still opens the window, empty, with the line
+    // that says so: the error goes to the general display.
+    ui::guarded([this] { LoadBalances(); });
 }
 
 // Invoiced values first, then the payments merged in by partner: a partner
 // whose work orders have no items only appears in the second statement.
-// The statements run beside the window; a stopped load changes nothing.
-bool TSpaPartnerForm::LoadBalances(int partnerID)
+// The statements run beside the window.
+bool TSpaPartnerForm::LoadBalances()
 {
     db::MemDataset &lines = *SpaDM->SpaPartnerCDS;
     // A chosen partner keeps the order in force; all partners come by name.
-    const QString index = partnerID == 0 ? QStringLiteral("PartnerA") : lines.indexName();
-    if (!TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerZQ, QStringLiteral("partnerid"), {QStringLiteral("Partner")},
-                                InvoicedStatement(partnerID), PaymentStatement(partnerID), {}, this))
-        return false;
+    const QString index = FPartnerID == 0 ? QStringLiteral("PartnerA") : lines.indexName();
+    const auto notice = [this](TSpaReportFrame::LoadEnd end) {
+        LoadNoticeLabel->setText(TSpaReportFrame::LoadNotice(end, RefreshButton->text()));
+        LoadNoticeLabel->show();
+    };
+    LoadNoticeLabel->hide();
+    try {
+        if (!TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerZQ, QStringLiteral("partnerid"),
+                                    {QStringLiteral("Partner")}, InvoicedStatement(FPartnerID),
+                                    PaymentStatement(FPartnerID), {}, this)) {
+            notice(TSpaReportFrame::LoadEnd::Stopped);
+            return false;
+        }
+    } catch (...) {
+        notice(TSpaReportFrame::LoadEnd::Failed);
+        throw;
+    }
     lines.setIndexName(index);
     lines.first();
     return true;
@@ -164,10 +189,16 @@ void TSpaPartnerForm::PartnerButtonClick()
     host::TPartnerDesc chosen;
     if (!partners->SelectPartner(chosen))
         return;
-    if (!LoadBalances(chosen.PartnerID))
-        return;
+    // Shown before the load, so that the field names the partner whose
+    // lines are (or, stopped, are not) in the grid.
     FPartnerID = chosen.PartnerID;
     PartnerEdit->setText(chosen.Name);
+    LoadBalances();
+}
+
+void TSpaPartnerForm::RefreshButtonClick()
+{
+    LoadBalances();
 }
 
 void TSpaPartnerForm::SpaPartnerDBGTitleClick(int column)

@@ -31,12 +31,15 @@ public:
     explicit TSpaPartnerForm(QWidget *owner, OnClose onClose = OnClose::Delete);
     ~TSpaPartnerForm() override;
 
-    // Creation step: the balances of all partners, by name ascending.
+    // Creation step: the balances of all partners, by name ascending (a
+    // failed load goes to the general error display; the window opens).
     void FormCreate();
 
     // The partner chooser; a confirmed choice narrows the balances to that
     // partner for the rest of the window's life.
     void PartnerButtonClick();
+    // Loads the balances of the partner shown (all when none) again.
+    void RefreshButtonClick();
     // Sorting by the clicked column: its "A" index, or "D" when "A" is in force.
     void SpaPartnerDBGTitleClick(int column);
     // The current partner's work orders, modal.
@@ -55,7 +58,10 @@ public:
     QLabel *PartnerLabel = nullptr;
     QLineEdit *PartnerEdit = nullptr;
     QPushButton *PartnerButton = nullptr;
+    QPushButton *RefreshButton = nullptr;
     ui::DBGrid *SpaPartnerDBG = nullptr;
+    // Under the grid, shown when a load was stopped or failed.
+    QLabel *LoadNoticeLabel = nullptr;
     QPushButton *PrintButton = nullptr;
     QPushButton *ExportButton = nullptr;
     QPushButton *StatementButton = nullptr;
@@ -68,8 +74,10 @@ public:
 
 private:
     void CreateControls();
-    // The balances of one partner, or of all for 0; false when stopped.
-    bool LoadBalances(int partnerID);
+    // The balances of the partner shown, or of all for 0, into lines
+    // emptied first; false when stopped. Stopped or failed, the grid stays
+    // empty and LoadNoticeLabel says so.
+    bool LoadBalances();
 
     int FPartnerID = 0;
     std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;

@@ -554,11 +554,15 @@ void TSpaProfitForm::RecalculateButtonClick()
     // own connection; it cannot be stopped (a stop during its commit could
     // not tell whether the change was stored).
     qint64 changed = 0;
+    // Only the end of the application stops it (the transaction is then
+    // rolled back unless it had committed): no message claims it was done.
     try {
-        ui::BackgroundLoad::run(
-            connection->params(), connection,
-            [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own, token); },
-            this, ui::BackgroundLoad::Stop::NotAllowed);
+        if (ui::BackgroundLoad::run(
+                connection->params(), connection,
+                [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own, token); },
+                this, ui::BackgroundLoad::Stop::NotAllowed)
+            == ui::BackgroundLoad::Outcome::Stopped)
+            return;
     } catch (const db::CommitOutcomeUnknown &) {
         FUnknownRun = TUnknownRun{token, start, end, employeeId};
         throw;

@@ -46,7 +46,10 @@ QString TSpaReportFrame::RangeText(const QDate &from, const QDate &to)
 void TSpaReportFrame::CreateControls(const Parts &parts)
 {
     ActionList = new ui::ActionList(this, this);
-    FindAction = ActionList->addAction(QStringLiteral("FindAction"), tr("&Prikaži"));
+    // A report with nothing to choose loads when it opens; its command
+    // loads it again.
+    const bool choices = parts.dateRange || !parts.chooserCaption.isEmpty();
+    FindAction = ActionList->addAction(QStringLiteral("FindAction"), choices ? tr("&Prikaži") : tr("&Osveži"));
     FindAction->setOnExecute([this] { Load(); });
 
     auto *top = new QHBoxLayout;
@@ -109,11 +112,9 @@ void TSpaReportFrame::CreateControls(const Parts &parts)
     connect(FindButton, &QPushButton::clicked, this, ui::guard([this] { FindAction->execute(); }));
     top->addWidget(FindButton);
     top->addStretch();
-    // A report with nothing to choose loads once, when it opens.
-    if (!parts.dateRange && parts.chooserCaption.isEmpty()) {
+    // Enter in a report with nothing to choose does not load it again.
+    if (!choices)
         FindButton->setDefault(false);
-        FindButton->hide();
-    }
 
     Grid = new ui::DBGrid(this);
     Grid->setObjectName(QStringLiteral("ReportDBG"));
@@ -237,10 +238,30 @@ void TSpaReportFrame::SetLoadedRange(const QDate &from, const QDate &to)
     FLoadedTo = to;
 }
 
+QString TSpaReportFrame::LoadNotice(LoadEnd end, const QString &command)
+{
+    QString caption = command;
+    caption.remove(QLatin1Char('&'));
+    return end == LoadEnd::Stopped
+        ? tr("Učitavanje je prekinuto, pa tabela nema redova. Za novi pokušaj izaberite „%1“.").arg(caption)
+        : tr("Učitavanje nije uspelo, pa tabela nema redova. Za novi pokušaj izaberite „%1“.").arg(caption);
+}
+
 bool TSpaReportFrame::RunLoad(const std::function<void(db::Connection &)> &work)
 {
+    if (FLines)
+        FLines->emptyDataSet();
+    SetSummary(QString());
     db::Connection *shared = SpaDM->ZConnection();
-    return ui::BackgroundLoad::run(shared->params(), shared, work, this) == ui::BackgroundLoad::Outcome::Finished;
+    try {
+        if (ui::BackgroundLoad::run(shared->params(), shared, work, this) == ui::BackgroundLoad::Outcome::Finished)
+            return true;
+        SetSummary(LoadNotice(LoadEnd::Stopped, FindAction->text()));
+    } catch (...) {
+        SetSummary(LoadNotice(LoadEnd::Failed, FindAction->text()));
+        throw;
+    }
+    return false;
 }
 
 void TSpaReportFrame::GridTitleClick(int column)

@@ -37,9 +37,12 @@ class WheelToArrowHook;
 // the report's own buttons and "Zatvori".
 //
 // A report derives from it, builds its statements and its lines, and
-// implements Load(). Loads run beside the user interface (RunLoad); a
-// stopped load must leave the window as it was, so a report changes its
-// lines and its remembered choice only once RunLoad has returned true.
+// implements Load(). Loads run beside the user interface (RunLoad). The
+// lines live in the data module and outlive the window, so RunLoad empties
+// them before each load; a report shows the choice it loads (range and
+// chooser) before it runs, so what the window shows always belongs to its
+// lines. A load that was stopped or failed leaves the grid empty and says
+// so in the summary line, naming the command that tries again.
 //
 // Created with host::createForm<T>(owner, ...) and shown modally through
 // ui::dialogs().execModal; it frees itself when closed unless constructed
@@ -109,6 +112,11 @@ public:
 
     // The date format of the range edits and of the report titles.
     static const QString DateFormat;
+    // The line a report shows over its empty grid when a load was stopped
+    // or failed; `command` is the caption of the command that tries again
+    // (an accelerator's "&" is dropped).
+    enum class LoadEnd { Stopped, Failed };
+    static QString LoadNotice(LoadEnd end, const QString &command);
     // "from – to" as the titles show a range.
     static QString RangeText(const QDate &from, const QDate &to);
 
@@ -127,9 +135,10 @@ protected:
     // empty hides it.
     void SetSummary(const QString &text);
 
-    // Runs `work` on a connection of its own beside the user interface (Esc
-    // or "Prekini" stops it): false when stopped. The work fills plain
-    // values only; its database error is thrown again here.
+    // Empties the lines and the summary, then runs `work` on a connection of
+    // its own beside the user interface (Esc or "Prekini" stops it): false
+    // when stopped. The work fills plain values only; its database error is
+    // thrown again here. Stopped or failed, the summary line says so.
     bool RunLoad(const std::function<void(db::Connection &)> &work);
     // Remembers the range of the lines now shown.
     void SetLoadedRange(const QDate &from, const QDate &to);

@@ -2,6 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/dialogs.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
@@ -76,7 +77,7 @@ QString TSpaStatementForm::WorkOrdersInRangeStatement()
 void TSpaStatementForm::FormCreate()
 {
     SpaDM->SpaStatementCDS->setIndexName(QString());
-    LoadFor(FPartnerID, FPartnerName);
+    ui::guarded([this] { LoadFor(FPartnerID, FPartnerName); });
 }
 
 bool TSpaStatementForm::Load()
@@ -85,8 +86,8 @@ bool TSpaStatementForm::Load()
 }
 
 // Four statements beside the window, on one connection; the lines are made
-// here once they are all in. A stopped or failed load leaves the window as
-// it was.
+// here once they are all in. The partner and the range are shown from the
+// start; a stopped or failed load leaves no lines and no balances.
 bool TSpaStatementForm::LoadFor(qint64 partnerId, const QString &partnerName)
 {
     QDate from, to;
@@ -96,6 +97,12 @@ bool TSpaStatementForm::LoadFor(qint64 partnerId, const QString &partnerName)
     params.set(QStringLiteral("partnerid"), qlonglong(partnerId));
     params.set(QStringLiteral("fromdate"), from.toString(DateFormat) + QStringLiteral(" 00:00:00"));
     params.set(QStringLiteral("todate"), to.toString(DateFormat) + QStringLiteral(" 23:59:59"));
+    FPartnerID = partnerId;
+    FPartnerName = partnerName;
+    ChooserEdit->setText(partnerName);
+    setWindowTitle(tr("Kartica partnera: %1").arg(partnerName));
+    FOpening = FClosing = 0;
+    SetLoadedRange(from, to);
     db::RowSet invoicedBefore, paidBefore, invoiced, orders;
     if (!RunLoad([&](db::Connection &own) {
             invoicedBefore = own.query(InvoicedBeforeStatement(), params);
@@ -163,13 +170,8 @@ bool TSpaStatementForm::LoadFor(qint64 partnerId, const QString &partnerName)
         lines.setIndexName(index);
     lines.first();
 
-    FPartnerID = partnerId;
-    FPartnerName = partnerName;
-    ChooserEdit->setText(partnerName);
     FOpening = opening;
     FClosing = balance;
-    SetLoadedRange(from, to);
-    setWindowTitle(tr("Kartica partnera: %1").arg(partnerName));
     return true;
 }
 

@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QString>
 
 namespace spatest {
 
-inline bool serverProcessRunsOn(const QString &dataDir)
+// The ids of the live MariaDB server processes of a data folder.
+inline QList<qint64> serverProcessesOn(const QString &dataDir)
 {
+    QList<qint64> found;
     const QByteArray wanted = "--datadir=" + QFile::encodeName(QDir::cleanPath(dataDir));
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids) {
@@ -33,9 +36,14 @@ inline bool serverProcessRunsOn(const QString &dataDir)
         const QList<QByteArray> args = cmdline.readAll().split('\0');
         if (!args.isEmpty() && QFileInfo(QString::fromLocal8Bit(args.first())).fileName() == QLatin1String("mariadbd")
             && args.contains(wanted))
-            return true;
+            found << pid.toLongLong();
     }
-    return false;
+    return found;
+}
+
+inline bool serverProcessRunsOn(const QString &dataDir)
+{
+    return !serverProcessesOn(dataDir).isEmpty();
 }
 
 } // namespace spatest

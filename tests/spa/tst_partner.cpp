@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -359,7 +360,7 @@ class PartnerStopTest : public PartnerFormTest, public testing::WithParamInterfa
 {
 };
 
-TEST_P(PartnerStopTest, StoppedLoadLeavesTheWindowAsItWasAndTheNextLoadWorks)
+TEST_P(PartnerStopTest, StoppedLoadShowsNoLinesWithThePartnerItWasForAndOsveziLoadsThem)
 {
     fill();
     open();
@@ -374,17 +375,21 @@ TEST_P(PartnerStopTest, StoppedLoadLeavesTheWindowAsItWasAndTheNextLoadWorks)
         fx.console().partner->willSelect({QStringLiteral("Bora"), int(bora)});
         form->PartnerButtonClick();
         EXPECT_TRUE(stillRunning);
-        // The lock is held until here: the load was ended by the stop.
-        EXPECT_EQ(lines(), AllLines);
-        EXPECT_EQ(form->PartnerID(), 0);
-        EXPECT_TRUE(form->PartnerEdit->text().isEmpty());
+        // The lock is held until here: the load was ended by the stop. No
+        // line of all partners stays under Bora's name.
+        EXPECT_TRUE(lines().empty());
+        EXPECT_EQ(form->PartnerID(), int(bora));
+        EXPECT_EQ(form->PartnerEdit->text(), QStringLiteral("Bora"));
+        EXPECT_TRUE(form->LoadNoticeLabel->isVisible());
+        EXPECT_EQ(form->LoadNoticeLabel->text(),
+                  QStringLiteral("Učitavanje je prekinuto, pa tabela nema redova. Za novi pokušaj izaberite „Osveži“."));
         EXPECT_TRUE(form->isVisible());
         lock.release();
     }
-    fx.console().partner->willSelect({QStringLiteral("Bora"), int(bora)});
-    form->PartnerButtonClick();
+    form->RefreshButton->click();
     EXPECT_EQ(lines(), std::vector<Line>{AllLines[1]});
     EXPECT_EQ(form->PartnerID(), int(bora));
+    EXPECT_FALSE(form->LoadNoticeLabel->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -399,21 +404,23 @@ INSTANTIATE_TEST_SUITE_P(
                              }}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(PartnerFormTest, FailedLoadIsReportedAndLeavesTheWindowUsable)
+TEST_F(PartnerFormTest, FailedLoadIsReportedWithNoLinesAndTheWindowStaysUsable)
 {
     fill();
     open();
     fx.connection().execute(QStringLiteral("RENAME TABLE spadocumentitem TO spadocumentitem_away"));
     fx.console().partner->willSelect({QStringLiteral("Bora"), int(bora)});
     EXPECT_THROW(form->PartnerButtonClick(), db::DatabaseError);
-    EXPECT_EQ(lines(), AllLines);
-    EXPECT_EQ(form->PartnerID(), 0);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(form->PartnerID(), int(bora));
+    EXPECT_EQ(form->LoadNoticeLabel->text(),
+              QStringLiteral("Učitavanje nije uspelo, pa tabela nema redova. Za novi pokušaj izaberite „Osveži“."));
     EXPECT_FALSE(ui::BackgroundLoad::isRunning());
 
     fx.connection().execute(QStringLiteral("RENAME TABLE spadocumentitem_away TO spadocumentitem"));
-    fx.console().partner->willSelect({QStringLiteral("Bora"), int(bora)});
-    form->PartnerButtonClick();
+    form->RefreshButton->click();
     EXPECT_EQ(lines(), std::vector<Line>{AllLines[1]});
+    EXPECT_FALSE(form->LoadNoticeLabel->isVisible());
 }
 
 } // namespace

@@ -209,7 +209,11 @@ TEST_F(CommissionTest, DoubleClickListsTheEmployeesItemsNewestFirst)
                                ds.fieldByName(QStringLiteral("Commission")).asDouble());
         }
         summary = dialog.findChild<QLabel *>(QStringLiteral("SummaryLabel"))->text();
-        EXPECT_FALSE(dialog.findChild<QPushButton *>(QStringLiteral("FindButton"))->isVisibleTo(&dialog));
+        // Nothing to choose: its command loads the same items again, and
+        // Enter does not.
+        auto *again = dialog.findChild<QPushButton *>(QStringLiteral("FindButton"));
+        EXPECT_EQ(again->text(), QStringLiteral("&Osveži"));
+        EXPECT_FALSE(again->isDefault());
     });
     form->GridDblClick();
     EXPECT_EQ(items, (std::vector<Item>{{QStringLiteral("2/24"), QString(), QStringLiteral("Stavka"), 0.15, 10, 0.02},
@@ -289,7 +293,7 @@ private:
     QString m_database;
 };
 
-TEST_F(CommissionTest, StoppedLoadLeavesTheWindowAsItWas)
+TEST_F(CommissionTest, StoppedLoadShowsNoLinesAndTheChoiceItWasFor)
 {
     fill();
     open();
@@ -303,16 +307,20 @@ TEST_F(CommissionTest, StoppedLoadLeavesTheWindowAsItWas)
         fx.console().employee->willSelect({bora, QStringLiteral("Bora"), QStringLiteral("Borić")});
         form->ChooserButtonClick();
         EXPECT_TRUE(stillRunning);
-        EXPECT_EQ(commissionLines(), March);
-        EXPECT_EQ(form->EmployeeID(), 0);
-        EXPECT_TRUE(form->ChooserEdit->text().isEmpty());
-        EXPECT_EQ(form->TotalCommission(), 21.13);
+        // No line of the earlier load stays under the choice now shown.
+        EXPECT_TRUE(commissionLines().empty());
+        EXPECT_EQ(form->EmployeeID(), bora);
+        EXPECT_EQ(form->ChooserEdit->text(), QStringLiteral("Bora Borić"));
+        EXPECT_EQ(form->TotalCommission(), 0);
+        EXPECT_EQ(form->SummaryLabel->text(),
+                  QStringLiteral("Učitavanje je prekinuto, pa tabela nema redova. Za novi pokušaj izaberite „Prikaži“."));
         EXPECT_TRUE(form->isVisible());
         lock.release();
     }
-    fx.console().employee->willSelect({bora, QStringLiteral("Bora"), QStringLiteral("Borić")});
-    form->ChooserButtonClick();
+    form->FindButton->click();
     EXPECT_EQ(form->EmployeeID(), bora);
+    EXPECT_EQ(commissionLines(), (std::map<QString, CommissionLine>{{QStringLiteral("Bora Borić"), March.at(QStringLiteral("Bora Borić"))}}));
+    EXPECT_EQ(form->TotalCommission(), 11.11);
 }
 
 // --- client statement

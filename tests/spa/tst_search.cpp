@@ -13,6 +13,7 @@
 #include "tests/support/eventwaits.h"
 #include "tests/support/scripteddialogs.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -250,7 +251,7 @@ TEST_F(SearchTest, TypedValuesAreBoundAndNeverPartOfTheStatement)
     EXPECT_TRUE(n > 0 && n < f && f < t && t < p && p < c) << sql.toStdString();
 }
 
-TEST_F(SearchTest, EnterInTheGridSearchesAndAFailedSearchLeavesTheListAsItWas)
+TEST_F(SearchTest, EnterInTheGridSearchesAndAFailedSearchLeavesTheListEmptyAndSaysSo)
 {
     fx.addWorkOrder(QStringLiteral("1/24"), at(2024, 1, 2, 8, 0, 0));
     form->show();
@@ -260,12 +261,16 @@ TEST_F(SearchTest, EnterInTheGridSearchesAndAFailedSearchLeavesTheListAsItWas)
 
     fx.connection().execute(QStringLiteral("DROP TABLE partner"));
     EXPECT_THROW(form->FindButtonClick(), db::DatabaseError);
-    EXPECT_TRUE(list()->isActive());
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("1/24")});
+    // No row of the earlier search stays under the conditions now shown.
+    EXPECT_FALSE(list()->isActive());
+    EXPECT_TRUE(form->SearchNoticeLabel->isVisibleTo(form.get()));
+    EXPECT_EQ(form->SearchNoticeLabel->text(),
+              QStringLiteral("Pretraga nije uspela, pa lista nema redova. Za novi pokušaj izaberite „Traži“."));
 }
 
 // The search runs beside the interface: while another user's lock holds it
-// back the event loop keeps turning, and Esc stops it with the list as it was.
+// back the event loop keeps turning, and Esc stops it with no rows in the
+// list and a line that says so.
 TEST_F(SearchTest, SearchRunsBesideTheInterfaceAndEscStopsIt)
 {
     fx.addWorkOrder(QStringLiteral("1/24"), at(2024, 1, 2, 8, 0, 0));
@@ -283,10 +288,14 @@ TEST_F(SearchTest, SearchRunsBesideTheInterfaceAndEscStopsIt)
     form->FindButtonClick();
     locker.execute(QStringLiteral("UNLOCK TABLES"));
     EXPECT_TRUE(stop.done());
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("1/24")}); // stopped: as it was
+    EXPECT_FALSE(list()->isActive());
+    EXPECT_TRUE(form->SearchNoticeLabel->isVisibleTo(form.get()));
+    EXPECT_EQ(form->SearchNoticeLabel->text(),
+              QStringLiteral("Pretraga je prekinuta, pa lista nema redova. Za novi pokušaj izaberite „Traži“."));
 
     form->FindButtonClick();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("2/24"), QStringLiteral("1/24")}));
+    EXPECT_FALSE(form->SearchNoticeLabel->isVisibleTo(form.get()));
 }
 
 TEST_F(SearchTest, DateButtonsStartAtTodayAndWriteTheChosenDay)

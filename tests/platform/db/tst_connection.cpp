@@ -380,6 +380,36 @@ TEST_F(ConnectionTest, ClosedConnectionRefusesStatements)
     EXPECT_EQ(scalar(QStringLiteral("SELECT 1")), 1);
 }
 
+// A connection ended from another one (KILL CONNECTION): by default the
+// next statement after the reported loss makes a new connection; with
+// reconnects turned off every later statement fails as lost.
+TEST_F(ConnectionTest, KilledConnectionReconnectsOnlyWhenAllowed)
+{
+    for (const bool reconnects : {true, false}) {
+        SCOPED_TRACE(reconnects ? "reconnects" : "does not reconnect");
+        Connection victim;
+        victim.open(m_database.params());
+        victim.setReconnects(reconnects);
+        const qlonglong id = victim.query(QStringLiteral("SELECT CONNECTION_ID()")).rows.at(0).int64(0);
+        conn.execute(QStringLiteral("KILL CONNECTION %1").arg(id));
+        EXPECT_THROW(victim.query(QStringLiteral("SELECT 1")), DatabaseError) << "the loss is reported once";
+        if (reconnects) {
+            EXPECT_EQ(victim.query(QStringLiteral("SELECT 1")).rows.at(0).int64(0), 1);
+            EXPECT_TRUE(victim.isConnected());
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                try {
+                    victim.query(QStringLiteral("SELECT 1"));
+                    ADD_FAILURE() << "ran on a new connection";
+                } catch (const DatabaseError &e) {
+                    EXPECT_EQ(e.sqlState(), QStringLiteral("08S01"));
+                }
+            }
+            EXPECT_FALSE(victim.isConnected());
+        }
+    }
+}
+
 TEST_F(ConnectionTest, WrongSocketIsError2002)
 {
     Connection other;
