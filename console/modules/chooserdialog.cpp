@@ -1,5 +1,7 @@
 #include "chooserdialog.h"
 
+#include "platform/ui/choosertyping.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -153,6 +155,12 @@ ChooserDialog::ChooserDialog(const QString &caption, std::vector<ChooserColumn> 
 
     selectFirst();
     m_filter->setFocus();
+    // Typed into the read-only field that opened the chooser: the search
+    // starts with it.
+    if (const QString typed = ui::takeChooserTypeAhead(); !typed.isEmpty()) {
+        m_filter->insert(typed);
+        m_keepTyped = true;
+    }
 }
 
 void ChooserDialog::applyFilter(const QString &text)
@@ -195,6 +203,15 @@ void ChooserDialog::pick()
 
 bool ChooserDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_filter && event->type() == QEvent::FocusIn && m_keepTyped) {
+        // The line selects its text as it takes the focus; the next letter
+        // typed adds to the search instead of replacing it.
+        m_keepTyped = false;
+        QMetaObject::invokeMethod(m_filter, [filter = m_filter] {
+            filter->deselect();
+            filter->end(false);
+        }, Qt::QueuedConnection);
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

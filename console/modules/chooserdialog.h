@@ -83,6 +83,7 @@ private:
 
     ChooserModel *m_model = nullptr;
     QLineEdit *m_filter = nullptr;
+    bool m_keepTyped = false; // the search began with text typed before the chooser opened
     QTableView *m_view = nullptr;
     std::vector<int> m_chosen;
 };

@@ -1,6 +1,7 @@
 #include "spa/forms/SpaDetailUnit.h"
 
 #include "platform/db/errors.h"
+#include "platform/ui/choosertyping.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 #include "platform/ui/binding.h"
@@ -149,6 +150,7 @@ void TSpaDetailForm::CreateHeader()
     faced.setColor(QPalette::Base, faced.color(QPalette::Button));
     PartnerDBE->setPalette(faced);
     PartnerButton = button("PartnerButton", QStringLiteral("..."), 394, 24);
+    ui::openChooserOnTyping(PartnerDBE, PartnerButton);
 
     CommentDBE = edit("CommentDBE", "comment", 8, 80, 264);
     PaymentDBE = edit("PaymentDBE", "paymentvalue", 280, 80, 120);

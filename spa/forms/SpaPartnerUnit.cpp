@@ -1,6 +1,7 @@
 #include "spa/forms/SpaPartnerUnit.h"
 
 #include "platform/db/dataset.h"
+#include "platform/ui/choosertyping.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
@@ -84,6 +85,7 @@ void TSpaPartnerForm::CreateControls()
     PartnerButton->setFixedWidth(21);
     PartnerButton->setAccessibleName(tr("Izaberi partnera"));
     connect(PartnerButton, &QPushButton::clicked, this, ui::guard([this] { PartnerButtonClick(); }));
+    ui::openChooserOnTyping(PartnerEdit, PartnerButton);
     RefreshButton = ui::plainButton(tr("&Osveži"), QStringLiteral("RefreshButton"), this);
     connect(RefreshButton, &QPushButton::clicked, this, ui::guard([this] { RefreshButtonClick(); }));
     top->addWidget(PartnerLabel);

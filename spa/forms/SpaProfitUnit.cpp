@@ -2,6 +2,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/errors.h"
+#include "platform/ui/choosertyping.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/action.h"
 #include "platform/ui/backgroundload.h"
@@ -173,6 +174,7 @@ QWidget *TSpaProfitForm::CreateTopPanel()
     EmployeeButton = ui::plainButton(QStringLiteral("..."), QStringLiteral("EmployeeButton"), TopPanel);
     EmployeeButton->setGeometry(170, 24, 23, 21);
     connect(EmployeeButton, &QPushButton::clicked, this, ui::guard([this] { EmployeeButtonClick(); }));
+    ui::openChooserOnTyping(EmployeeEdit, EmployeeButton);
 
     const int buttonsTop = TopHeight - ButtonHeight - 6;
     AddCatPrButton = ui::actionButton(AddCatPr, QStringLiteral("AddCatPrButton"), TopPanel);

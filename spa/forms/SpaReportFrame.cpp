@@ -1,6 +1,7 @@
 #include "spa/forms/SpaReportFrame.h"
 
 #include "platform/db/dataset.h"
+#include "platform/ui/choosertyping.h"
 #include "platform/ui/action.h"
 #include "platform/ui/backgroundload.h"
 #include "platform/ui/buttons.h"
@@ -95,6 +96,7 @@ void TSpaReportFrame::CreateControls(const Parts &parts)
         ChooserLabel->setBuddy(ChooserEdit);
         ChooserButton = chooserButton(QStringLiteral("ChooserButton"), parts.chooserAccessibleName);
         connect(ChooserButton, &QPushButton::clicked, this, ui::guard([this] { ChooserButtonClick(); }));
+        ui::openChooserOnTyping(ChooserEdit, ChooserButton);
         addAll({ChooserLabel, ChooserEdit, ChooserButton});
         if (!parts.clearAccessibleName.isEmpty()) {
             ClearButton = chooserButton(QStringLiteral("ClearButton"), parts.clearAccessibleName);

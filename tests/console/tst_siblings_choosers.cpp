@@ -5,12 +5,14 @@
 #include "console/modules/siblingmodules.h"
 
 #include "platform/db/connection.h"
+#include "platform/ui/choosertyping.h"
 #include "tests/support/testdatabase.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -182,6 +184,49 @@ TEST_F(ChooserTest, SelectEmployeeReturnsTheWholeRecord)
     const host::TEmployeeDesc before = employee;
     EXPECT_FALSE(employees->SelectEmployee(employee));
     EXPECT_EQ(employee, before);
+}
+
+// A letter typed into the read-only field of an employee opens the chooser
+// with that letter as its search; what is chosen is the whole record.
+TEST_F(ChooserTest, ALetterTypedIntoTheChooserFieldStartsItsSearch)
+{
+    auto employees = module<host::IEmployeeModule>(modules);
+    ASSERT_TRUE(employees);
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->setReadOnly(true);
+    auto *button = new QPushButton(QStringLiteral("..."), &window);
+    host::TEmployeeDesc employee;
+    QObject::connect(button, &QPushButton::clicked, [&] { employees->SelectEmployee(employee); });
+    ui::openChooserOnTyping(field, button);
+    QString filter;
+    int rows = -1;
+    script = [&](ChooserDialog &c) {
+        filter = c.filterEdit()->text();
+        rows = c.model()->rowCount();
+        // The next letter adds to the search (it is not selected to be replaced).
+        type(c, "ć");
+        EXPECT_EQ(c.filterEdit()->text(), QString::fromUtf8("Šć"));
+        press(c, Qt::Key_Enter);
+    };
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("Š"));
+    QApplication::sendEvent(field, &letter);
+    EXPECT_EQ(filter, QStringLiteral("Š"));
+    EXPECT_EQ(rows, 1) << "only Šćepanović";
+    EXPECT_EQ(employee, (host::TEmployeeDesc{11, "Jelena", "Šćepanović"}));
+    EXPECT_TRUE(field->text().isEmpty()) << "the field itself takes no text";
+
+    // Enter opens it with the whole list; the search typed before is gone.
+    script = [&](ChooserDialog &c) {
+        filter = c.filterEdit()->text();
+        rows = c.model()->rowCount();
+        press(c, Qt::Key_Escape);
+    };
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(filter, QString());
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(captions.size(), 2);
+    EXPECT_EQ(ui::takeChooserTypeAhead(), QString());
 }
 
 TEST_F(ChooserTest, SelectProductByCodeShowsPriceAndReturnsTheRecord)
