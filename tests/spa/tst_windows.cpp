@@ -212,4 +212,50 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.name); });
 
+// A letter typed into a window's read-only chooser field opens that
+// chooser with the letter to search for.
+TEST(ChooserFields, ALetterTypedIntoOneOpensItsChooser)
+{
+    spatest::SpaFixture fx;
+    ScriptedDialogs dialogs;
+    SpaDM->SpaDocumentZQ->open();
+    SpaDM->SpaDocumentZQ->append();
+    const struct {
+        const char *window;
+        std::function<QWidget *()> make;
+        const char *field;
+        bool employee; // the employee chooser, else the partner chooser
+    } cases[] = {
+        {"Procenat profita", [] { return host::createForm<TSpaProfitForm>(nullptr, TSpaProfitForm::OnClose::Keep); },
+         "EmployeeEdit", true},
+        {"Radni nalog", [] { return host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep); },
+         "PartnerDBE", false},
+        {"Partneri", [] { return host::createForm<TSpaPartnerForm>(nullptr, TSpaPartnerForm::OnClose::Keep); },
+         "PartnerEdit", false},
+        {"Zarada zaposlenih", [] { return host::createForm<TSpaCommissionForm>(nullptr, TSpaCommissionForm::OnClose::Keep); },
+         "ChooserEdit", true},
+        {"Promene procenata", [] { return host::createForm<TSpaAuditForm>(nullptr, TSpaAuditForm::OnClose::Keep); },
+         "ChooserEdit", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> window(c.make());
+        auto *field = window->findChild<QLineEdit *>(QLatin1String(c.field));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isReadOnly());
+        const QString before = field->text();
+        int &calls = c.employee ? fx.console().employee->selectCalls : fx.console().partner->selectCalls;
+        QString &typed = c.employee ? fx.console().employee->typedAhead : fx.console().partner->typedAhead;
+        const int callsBefore = calls;
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("Ž"));
+        QApplication::sendEvent(field, &letter);
+        EXPECT_EQ(calls, callsBefore + 1);
+        EXPECT_EQ(typed, QString::fromUtf8("Ž"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(calls, callsBefore + 2) << "Enter opens it too";
+        EXPECT_EQ(typed, QString());
+        EXPECT_EQ(field->text(), before);
+    }
+}
+
 } // namespace

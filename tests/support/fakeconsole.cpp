@@ -1,5 +1,7 @@
 #include "tests/support/fakeconsole.h"
 
+#include "platform/ui/choosertyping.h"
+
 #include <algorithm>
 
 namespace spatest {
@@ -7,6 +9,7 @@ namespace spatest {
 bool FakePartnerModule::SelectPartner(host::TPartnerDesc &partner)
 {
     ++selectCalls;
+    typedAhead = ui::takeChooserTypeAhead();
     const auto answer = selectAnswers.next();
     if (!answer)
         return false;
@@ -17,6 +20,7 @@ bool FakePartnerModule::SelectPartner(host::TPartnerDesc &partner)
 bool FakeEmployeeModule::SelectEmployee(host::TEmployeeDesc &employee)
 {
     ++selectCalls;
+    typedAhead = ui::takeChooserTypeAhead();
     const auto answer = selectAnswers.next();
     if (!answer)
         return false;

@@ -55,6 +55,7 @@ class FakePartnerModule final : public host::HostObject<host::IPartnerModule>
 public:
     bool installed = true;
     int selectCalls = 0;
+    QString typedAhead; // what the last chooser was given to start its search with
     Script<host::TPartnerDesc> selectAnswers;
 
     void willSelect(const host::TPartnerDesc &partner) { selectAnswers.push(partner); }
@@ -68,6 +69,7 @@ class FakeEmployeeModule final : public host::HostObject<host::IEmployeeModule>
 public:
     bool installed = true;
     int selectCalls = 0;
+    QString typedAhead; // what the last chooser was given to start its search with
     Script<host::TEmployeeDesc> selectAnswers;
 
     void willSelect(const host::TEmployeeDesc &employee) { selectAnswers.push(employee); }
