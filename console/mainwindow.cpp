@@ -6,6 +6,7 @@
 #include "console/consoleoptions.h"
 #include "console/moduleloader.h"
 
+#include "platform/ui/dbgrid.h"
 #include "platform/ui/action.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/windowstate.h"
@@ -384,8 +385,7 @@ QString MainWindow::databaseText() const
 
 void MainWindow::printActiveGrid()
 {
-    const LoadedModule *current = module(m_current);
-    const QString title = current ? current->snapin->GetName() : windowTitle();
+    const QString title = activeGridTitle();
     m_console->RunWizard(host::_CMN_PRINT_WIZ_NAME,
                          QStringLiteral("title:") + title + QStringLiteral(";header:"));
 }
@@ -397,8 +397,17 @@ void MainWindow::exportActiveGrid()
         ui::dialogs().message(ui::MessageKind::Error, tr("Nema aktivne tabele za izvoz."), ui::Buttons::Ok);
         return;
     }
+    exportGrid(*grid, activeGridTitle());
+}
+
+// What the active grid holds ("Radni nalozi"), for the title of its print and
+// the name of its file; the module's name when the grid has no name.
+QString MainWindow::activeGridTitle() const
+{
+    if (const ui::DBGrid *grid = m_console->GetActiveGrid(); grid && !grid->accessibleName().isEmpty())
+        return grid->accessibleName();
     const LoadedModule *current = module(m_current);
-    exportGrid(*grid, current ? current->snapin->GetName() : windowTitle());
+    return current ? current->snapin->GetName() : windowTitle();
 }
 
 void MainWindow::showAbout()

@@ -84,10 +84,12 @@ public:
     // warning when it is not installed.
     void openUserGuide();
 
-    // Prints the active grid through the console's print wizard, titled with
-    // the current snap-in's name.
+    // Prints or exports the active grid, titled and named with what it
+    // holds: its accessible name ("Radni nalozi"), else the current
+    // snap-in's name.
     void printActiveGrid();
     void exportActiveGrid();
+    QString activeGridTitle() const;
     // Follows the console's active grid (the print command needs one).
     void updateCommands();
 

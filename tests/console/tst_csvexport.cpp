@@ -1,12 +1,16 @@
 // Grids exported as CSV: what a spreadsheet reads back from the file is
 // exactly what the grid showed, whatever the cells hold.
 
+#include "console/console.h"
 #include "console/csvexport.h"
+#include "console/mainwindow.h"
+#include "console/moduleloader.h"
 
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
 #include "tests/support/scripteddialogs.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -175,6 +179,28 @@ TEST(CsvExport, GridGoesToTheChosenFileAsShown)
     dialogs.expectSaveFile(".csv", QString());
     EXPECT_FALSE(console::exportGrid(grid, "Druga"));
     dialogs.verifyAllShown();
+}
+
+// The main window exports the active grid under what it holds (the spa
+// list's "Radni nalozi"), not under its module's name.
+TEST(CsvExport, TheActiveGridIsExportedUnderItsOwnName)
+{
+    auto console = host::makeRef<console::Console>();
+    console::ModuleLoader loader(console.get());
+    console::MainWindow window(console.get(), &loader);
+    ui::DBGrid grid;
+    grid.setAccessibleName(QStringLiteral("Radni nalozi"));
+    console->SetActiveGrid(&grid);
+    window.updateCommands();
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    dialogs.expectSaveFile(QStringLiteral("Radni nalozi.csv"), QString()); // cancelled
+    window.exportAction()->trigger();
+    dialogs.verifyAllShown();
+    EXPECT_EQ(window.activeGridTitle(), QStringLiteral("Radni nalozi"));
+    grid.setAccessibleName(QString());
+    EXPECT_EQ(window.activeGridTitle(), window.windowTitle()) << "no module, and a grid without a name";
+    console->SetActiveGrid(nullptr);
 }
 
 TEST(CsvExport, AFileThatCannotBeWrittenIsReportedAndLeftAlone)
