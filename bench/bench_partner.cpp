@@ -207,7 +207,7 @@ void report(const char *what, const Timing &t)
                 t.project / 1e6, t.runs);
     std::printf("  baseline (the two statements alone, plain libmariadb):    %8.1f ms (best of %d)\n",
                 t.plain / 1e6, t.runs);
-    std::printf("  ratio project/baseline: %.2f (target <= 1.3)\n", double(t.project) / double(t.plain));
+    std::printf("  ratio project/floor: %.2f (goal <= 1.3)\n", double(t.project) / double(t.plain));
 }
 
 // Points the balances' current line at a partner, as a click would.

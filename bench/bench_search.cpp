@@ -213,9 +213,9 @@ int run()
 
 int main(int argc, char **argv)
 {
-    // The search panel and the list are widgets; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the console starts: the local time zone cached, and no display
+    // needed for the search panel and the list.
+    bench::prepareWindows();
     QApplication app(argc, argv);
     return bench::runReporting("bench_search", run);
 }
