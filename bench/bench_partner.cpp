@@ -10,12 +10,13 @@
 //   for an ordinary partner, over the whole range,
 // each against the same two statements, prepared once and then executed and
 // fetched through the plain client library into structs, on the same
-// connection.
+// connection; and what a load beside the interface costs by itself.
 
 #include "benchsupport.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/types.h"
+#include "platform/ui/backgroundload.h"
 #include "platform/ui/dialogs.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
@@ -29,6 +30,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -207,7 +209,7 @@ void report(const char *what, const Timing &t)
                 t.project / 1e6, t.runs);
     std::printf("  baseline (the two statements alone, plain libmariadb):    %8.1f ms (best of %d)\n",
                 t.plain / 1e6, t.runs);
-    std::printf("  ratio project/baseline: %.2f (target <= 1.3)\n", double(t.project) / double(t.plain));
+    std::printf("  ratio project/floor: %.2f (goal <= 1.3)\n", double(t.project) / double(t.plain));
 }
 
 // Points the balances' current line at a partner, as a click would.
@@ -255,6 +257,21 @@ int run()
                                               partner == Load.houseAccount ? Runs : Runs * ShortLoadFactor);
         report(partner == Load.houseAccount ? "detail of the house account" : "detail of an ordinary partner", one);
     }
+
+    // What a load beside the interface costs by itself: one trivial
+    // statement through the load against the same statement on the
+    // interface's connection.
+    const QString trivial = QStringLiteral("SELECT 1");
+    const auto loadRuns = Runs * ShortLoadFactor * 4;
+    const std::array<qint64, 2> machinery = bench::bestOf(
+        loadRuns,
+        [&](bench::Lap &) {
+            ui::BackgroundLoad::run(conn.params(), &conn, [&](db::Connection &own) { own.query(trivial); });
+        },
+        [&](bench::Lap &) { conn.query(trivial); });
+    std::printf("a load of one trivial statement: %.3f ms through the load, %.3f ms on the interface's "
+                "connection (best of %d)\n",
+                machinery[0] / 1e6, machinery[1] / 1e6, loadRuns);
     return 0;
 }
 

@@ -6,8 +6,13 @@
 // the statement ParseSQL builds, open, the sort "documentdatetime DESC,
 // spadocumentid DESC", first row) runs with the work-order list window bound
 // to the dataset, alternately with a plain binary-protocol fetch of the same
-// statement into a std::vector of structs followed by std::stable_sort on the
-// same two keys. Each side's best of five runs is printed with their ratio.
+// statement into compact rows (numbers in a struct, texts in one shared
+// buffer) followed by std::stable_sort on the same two keys. Each side's best of five runs is printed with their ratio:
+// the time, the client's CPU time (every thread of the process; the server
+// is a process of its own) and the peak resident memory per row of a
+// search that replaces a list of the same size, against the plain fetch's
+// peak per row. The list's peak counts from the process without any rows
+// (the list closed); the plain fetch's from the moment it starts.
 
 #include "benchsupport.h"
 
@@ -23,7 +28,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,19 +39,76 @@ constexpr int DocumentCount = 200000;
 constexpr int PartnerCount = 2000;
 constexpr int Runs = 5;
 
-// The plain client library fetch and sort, written out as an application
-// would.
-std::vector<bench::PlainRow> plainFetchAndSort(MYSQL_STMT *stmt)
+// The plain client library fetch and sort in the compact form a C program
+// would keep the list in: each row's numbers in one struct, its texts one
+// after the other in a buffer shared by all rows, then std::stable_sort of
+// the structs on the list's two keys.
+struct CompactRow
 {
-    std::vector<bench::PlainRow> rows = bench::plainFetch(stmt);
-    std::stable_sort(rows.begin(), rows.end(), [](const bench::PlainRow &a, const bench::PlainRow &b) {
-        if (a.when != b.when)
-            return a.when > b.when;
-        return a.spadocumentid > b.spadocumentid;
-    });
-    return rows;
+    long long spadocumentid;
+    unsigned long long when; // the date-time as one comparable number
+    long long partnerid;
+    long long userid;
+    double paymentvalue;
+    unsigned textOffset; // number, comment, save token and partner, in that order
+    unsigned short numberLength, commentLength, tokenLength, partnerLength;
+    unsigned char nulls; // one bit per column that may be NULL
+};
+
+struct CompactList
+{
+    std::vector<CompactRow> rows;
+    std::string text;
+};
+
+unsigned long long packedWhen(const MYSQL_TIME &t)
+{
+    return ((((t.year * 100ULL + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute) * 100 + t.second;
 }
 
+CompactList compactFetchAndSort(MYSQL_STMT *stmt)
+{
+    if (mysql_stmt_execute(stmt))
+        bench::die("execute", stmt);
+    CompactRow row{};
+    MYSQL_TIME when{};
+    char number[121], comment[1021], token[33], partner[401];
+    bench::ResultBinding<9> b;
+    b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
+    b.bind(1, MYSQL_TYPE_DATETIME, &when);
+    b.bind(2, MYSQL_TYPE_STRING, number, sizeof number);
+    b.bind(3, MYSQL_TYPE_LONGLONG, &row.partnerid);
+    b.bind(4, MYSQL_TYPE_STRING, comment, sizeof comment);
+    b.bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue);
+    b.bind(6, MYSQL_TYPE_LONGLONG, &row.userid);
+    b.bind(7, MYSQL_TYPE_STRING, token, sizeof token);
+    b.bind(8, MYSQL_TYPE_STRING, partner, sizeof partner);
+    b.apply(stmt);
+    CompactList list;
+    const auto text = [&](std::size_t column, const char *buffer) {
+        const std::string value = b.text(column, buffer);
+        list.text.append(value);
+        return static_cast<unsigned short>(value.size());
+    };
+    bench::fetchRows(stmt, [&] {
+        CompactRow r = row;
+        r.when = b.isNull(1) ? 0 : packedWhen(when);
+        r.textOffset = unsigned(list.text.size());
+        r.numberLength = text(2, number);
+        r.commentLength = text(4, comment);
+        r.tokenLength = text(7, token);
+        r.partnerLength = text(8, partner);
+        r.nulls = (b.isNull(3) ? 1 : 0) | (b.isNull(4) ? 2 : 0) | (b.isNull(6) ? 4 : 0) | (b.isNull(7) ? 8 : 0)
+            | (b.isNull(8) ? 16 : 0);
+        list.rows.push_back(r);
+    });
+    std::stable_sort(list.rows.begin(), list.rows.end(), [](const CompactRow &x, const CompactRow &y) {
+        if (x.when != y.when)
+            return x.when > y.when;
+        return x.spadocumentid > y.spadocumentid;
+    });
+    return list;
+}
 
 int run()
 {
@@ -69,21 +133,45 @@ int run()
     std::size_t projectRows = 0, plainRows = 0;
     long long plainFirstId = 0;
     std::array<qint64, 2> best{};
+    qint64 projectCpu = std::numeric_limits<qint64>::max(), plainCpu = projectCpu;
+    qint64 projectPeak = projectCpu, plainPeak = projectCpu, projectFirstPeak = projectCpu;
     {
         const bench::PlainStatement stmt(conn, sql.constData(), std::size_t(sql.size()));
         best = bench::bestOf(
             Runs,
             [&](bench::Lap &lap) {
+                const qint64 cpu = bench::processCpuNs();
                 searchPanel->FindButtonClick();
                 lap.stop();
+                projectCpu = std::min(projectCpu, bench::processCpuNs() - cpu);
                 projectRows = std::size_t(SpaDM->SpaDocumentZQ->recordCount());
             },
             [&](bench::Lap &lap) {
-                const std::vector<bench::PlainRow> rows = plainFetchAndSort(stmt.get());
+                const qint64 cpu = bench::processCpuNs();
+                const CompactList list = compactFetchAndSort(stmt.get());
                 lap.stop();
-                plainRows = rows.size();
-                plainFirstId = rows.empty() ? 0 : rows.front().spadocumentid;
+                plainCpu = std::min(plainCpu, bench::processCpuNs() - cpu);
+                plainRows = list.rows.size();
+                plainFirstId = list.rows.empty() ? 0 : list.rows.front().spadocumentid;
             });
+
+        // Memory, untimed: the list closed gives the process without rows;
+        // then a first search, and searches that replace a full list.
+        for (int i = 0; i < Runs; ++i) {
+            SpaDM->SpaDocumentZQ->close();
+            const qint64 rowless = bench::ResidentMemory::start();
+            searchPanel->FindButtonClick();
+            projectFirstPeak = std::min(projectFirstPeak, bench::ResidentMemory::peak() - rowless);
+            bench::ResidentMemory::start();
+            searchPanel->FindButtonClick();
+            projectPeak = std::min(projectPeak, bench::ResidentMemory::peak() - rowless);
+
+            const qint64 before = bench::ResidentMemory::start();
+            {
+                const CompactList list = compactFetchAndSort(stmt.get());
+                plainPeak = std::min(plainPeak, bench::ResidentMemory::peak() - before);
+            }
+        }
     }
 
     db::LiveQuery *list = SpaDM->SpaDocumentZQ;
@@ -103,8 +191,21 @@ int run()
         {"project  (empty search: FindButtonClick, sort \"" + list->sortedFields().toStdString()
              + "\"): ",
          best[0]},
-        {"baseline (plain libmariadb binary-protocol fetch + std::stable_sort):   ", best[1]}, Runs,
+        {"baseline (plain libmariadb binary-protocol fetch, compact rows + std::stable_sort): ", best[1]}, Runs,
         1.5);
+    std::printf("client CPU, project  (FindButtonClick, every thread): %8.1f ms (best of %d)\n", projectCpu / 1e6,
+                Runs);
+    std::printf("client CPU, baseline (plain fetch + sort):            %8.1f ms (best of %d)\n", plainCpu / 1e6,
+                Runs);
+    std::printf("ratio project/floor: %.2f (goal <= 1.2)\n", double(projectCpu) / double(plainCpu));
+    const double perRow = 1.0 / double(DocumentCount);
+    std::printf("peak memory per row, project  (first search):           %7.1f bytes\n",
+                double(projectFirstPeak) * perRow);
+    std::printf("peak memory per row, project  (search replacing a list): %7.1f bytes (best of %d)\n",
+                double(projectPeak) * perRow, Runs);
+    std::printf("peak memory per row, baseline (plain fetch + sort):      %7.1f bytes (best of %d)\n",
+                double(plainPeak) * perRow, Runs);
+    std::printf("ratio project/floor: %.2f (goal <= 1.4)\n", double(projectPeak) / double(plainPeak));
     return 0;
 }
 
@@ -112,9 +213,9 @@ int run()
 
 int main(int argc, char **argv)
 {
-    // The search panel and the list are widgets; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the console starts: the local time zone cached, and no display
+    // needed for the search panel and the list.
+    bench::prepareWindows();
     QApplication app(argc, argv);
     return bench::runReporting("bench_search", run);
 }

@@ -11,6 +11,9 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +24,10 @@ namespace bench {
 namespace {
 
 constexpr int BatchRows = 2000;
+// The bench schema's columns; the module's work orders have the save token
+// too, before the partner's name.
 constexpr unsigned PlainColumns = 8;
+constexpr unsigned PlainColumnsWithToken = 9;
 
 void createBenchTables(db::Connection &conn)
 {
@@ -273,9 +279,10 @@ PlainStatement::PlainStatement(db::Connection &conn, const char *sql, std::size_
     if (mysql_stmt_prepare(m_stmt, sql, length))
         die("prepare", m_stmt);
     // plainFetch binds exactly the columns of PlainRow.
-    if (mysql_stmt_field_count(m_stmt) != PlainColumns) {
-        std::fprintf(stderr, "prepare: %u columns, the plain fetch reads %u\n",
-                     mysql_stmt_field_count(m_stmt), PlainColumns);
+    const unsigned columns = mysql_stmt_field_count(m_stmt);
+    if (columns != PlainColumns && columns != PlainColumnsWithToken) {
+        std::fprintf(stderr, "prepare: %u columns, the plain fetch reads %u or %u\n", columns, PlainColumns,
+                     PlainColumnsWithToken);
         std::exit(1);
     }
 }
@@ -290,8 +297,10 @@ std::vector<PlainRow> plainFetch(MYSQL_STMT *stmt)
     if (mysql_stmt_execute(stmt))
         die("execute", stmt);
     PlainRow row{};
-    char number[121], comment[1021], partner[401];
-    ResultBinding<PlainColumns> b;
+    char number[121], comment[1021], partner[401], savetoken[33];
+    const bool withToken = mysql_stmt_field_count(stmt) == PlainColumnsWithToken;
+    const std::size_t partnerColumn = withToken ? 8 : 7;
+    ResultBinding<PlainColumnsWithToken> b;
     b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
     b.bind(1, MYSQL_TYPE_DATETIME, &row.documentdatetime);
     b.bind(2, MYSQL_TYPE_STRING, number, sizeof number);
@@ -299,7 +308,9 @@ std::vector<PlainRow> plainFetch(MYSQL_STMT *stmt)
     b.bind(4, MYSQL_TYPE_STRING, comment, sizeof comment);
     b.bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue);
     b.bind(6, MYSQL_TYPE_LONGLONG, &row.userid);
-    b.bind(7, MYSQL_TYPE_STRING, partner, sizeof partner);
+    if (withToken)
+        b.bind(7, MYSQL_TYPE_STRING, savetoken, sizeof savetoken);
+    b.bind(partnerColumn, MYSQL_TYPE_STRING, partner, sizeof partner);
     b.apply(stmt);
 
     std::vector<PlainRow> rows;
@@ -313,9 +324,14 @@ std::vector<PlainRow> plainFetch(MYSQL_STMT *stmt)
         r.comment = b.text(4, comment);
         r.paymentvalue = row.paymentvalue;
         r.userid = row.userid;
-        r.partner = b.text(7, partner);
-        for (unsigned i = 0; i < PlainColumns; ++i)
+        r.partner = b.text(partnerColumn, partner);
+        for (unsigned i = 0; i < 7; ++i)
             r.isNull[i] = b.isNull(i);
+        r.isNull[7] = b.isNull(partnerColumn);
+        if (withToken) {
+            r.savetoken = b.text(7, savetoken);
+            r.savetokenNull = b.isNull(7);
+        }
         rows.push_back(std::move(r));
     });
     return rows;
@@ -346,6 +362,58 @@ bool listedNewestFirst(const db::Dataset &ds)
             return false;
     }
     return true;
+}
+
+qint64 processCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+namespace {
+
+// A "VmRSS:"-style line of /proc/self/status, in bytes.
+qint64 statusKb(const char *key)
+{
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    qint64 kb = -1;
+    const std::size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, keyLength) == 0) {
+            kb = std::atoll(line + keyLength);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+} // namespace
+
+qint64 ResidentMemory::settle()
+{
+    malloc_trim(0);
+    return statusKb("VmRSS:");
+}
+
+qint64 ResidentMemory::start()
+{
+    const qint64 now = settle();
+    // "5" resets the peak resident size to the present one.
+    if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    return now;
+}
+
+qint64 ResidentMemory::peak()
+{
+    return statusKb("VmHWM:");
 }
 
 std::unique_ptr<db::MemDataset> makeDocumentList(int rows)

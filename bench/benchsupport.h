@@ -140,7 +140,8 @@ void prepareWindows();
 int positiveArgument(int argc, char **argv, int index, int fallback);
 
 // One row of "SELECT sd.*, <partner name> ..." over spadocument as an
-// application would hold it.
+// application would hold it: of the bench schema, or of the module's (with
+// its save token).
 struct PlainRow
 {
     long long spadocumentid;
@@ -152,7 +153,10 @@ struct PlainRow
     double paymentvalue;
     long long userid;
     std::string partner;
-    bool isNull[8];
+    bool isNull[8]; // by the order above, the partner's name last
+    // The module's work orders only (the bench schema has no such column).
+    std::string savetoken;
+    bool savetokenNull = true;
 };
 
 // A statement prepared on the connection's native handle; closed on destruction.
@@ -296,6 +300,23 @@ int runReporting(const char *benchName, Run &&run)
         return 1;
     }
 }
+
+// CPU time of the whole process (every thread of it, not the server) in
+// nanoseconds.
+qint64 processCpuNs();
+
+// The process's resident memory, for a step's peak: start() gives freed heap
+// memory back to the system and resets the high-water mark, peak() is the
+// highest resident size since then. Linux only (/proc/self).
+struct ResidentMemory
+{
+    // Resident size now, in bytes, after giving free heap pages back.
+    static qint64 settle();
+    // Settles, then makes the high-water mark the present size.
+    static qint64 start();
+    // The high-water mark since start(), in bytes.
+    static qint64 peak();
+};
 
 // An in-memory dataset shaped like the work-order list (number, date-time,
 // partner, comment, payment shown as "0.00") with this many generated rows.

@@ -20,9 +20,18 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <mysql.h>
+#include <poll.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace ui {
@@ -31,8 +40,6 @@ namespace {
 
 // Loads shorter than this end before the stop window would appear.
 constexpr int StopWindowDelayMs = 300;
-// Waited without turning the event loop: well under a noticeable stall.
-constexpr int DirectWaitMs = 40;
 // A KILL QUERY that came between two statements of the work found nothing
 // to end; it is sent again at this interval until the work has ended.
 constexpr int KillRepeatMs = 50;
@@ -65,7 +72,7 @@ std::vector<std::function<void()>> &runningEnds()
     return ends;
 }
 
-// What the worker thread and the waiting thread share.
+// What the worker thread and the waiting thread share for one load.
 struct Shared
 {
     std::atomic<bool> stop{false};
@@ -73,7 +80,275 @@ struct Shared
     std::atomic<qint64> connectionId{0}; // set after server
     QString server; // where the worker's connection went ("host:port")
     std::exception_ptr error;
+
+    // Set by the worker when the load has ended; `waiter` (the waiting
+    // thread's event loop, while it waits) is then told with a Quit event.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    QObject *waiter = nullptr;
+
+    void finish()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        if (waiter)
+            QCoreApplication::postEvent(waiter, new QEvent(QEvent::Quit));
+        ended.notify_all();
+    }
+    bool isDone()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return done;
+    }
+    // False when the load has not ended within `ms`.
+    bool waitFor(int ms)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
+    }
+    void waitForever()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ended.wait(lock, [this] { return done; });
+    }
+    // The waiting thread's loop: told at once when the load has already
+    // ended (false), otherwise kept until unset.
+    bool setWaiter(QObject *loop)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        waiter = done ? nullptr : loop;
+        return !done;
+    }
 };
+
+bool sameParams(const db::ConnectionParams &a, const db::ConnectionParams &b)
+{
+    return a.host == b.host && a.port == b.port && a.socket == b.socket && a.user == b.user
+        && a.password == b.password && a.database == b.database && a.readTimeoutSeconds == b.readTimeoutSeconds
+        && a.sslCa == b.sslCa && a.allowUnencrypted == b.allowUnencrypted && a.role == b.role
+        && a.connectTimeoutSeconds == b.connectTimeoutSeconds && a.firstServer == b.firstServer;
+}
+
+// A thread with a connection of its own that runs loads one at a time and is
+// kept between them, so that a load pays neither for a new thread, nor for a
+// connection with its session set-up, nor for preparing its statements again
+// (the connection keeps them). The connection is opened on the thread, used
+// only there, and made anew when it was lost or when a load did not end
+// cleanly (stopped, failed, or left a transaction open): a KILL QUERY sent
+// for a stopped load could otherwise still reach a later one.
+class Worker final
+{
+public:
+    explicit Worker(const db::ConnectionParams &params) : m_state(std::make_shared<State>())
+    {
+        m_state->params = params;
+        std::thread([state = m_state] { state->loop(); }).swap(m_thread);
+    }
+    // An idle worker is joined (its connection closed on its thread); one
+    // still running a load that was given up is left to end on its own.
+    ~Worker()
+    {
+        bool idle;
+        {
+            const std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->quit = true;
+            idle = !m_state->busy;
+        }
+        m_state->wake.notify_all();
+        if (idle)
+            m_thread.join();
+        else
+            m_thread.detach();
+    }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    const db::ConnectionParams &params() const { return m_state->params; }
+
+    // Runs the load on the worker's thread; `shared` is told when it ends.
+    void start(std::shared_ptr<Shared> shared, BackgroundLoad::Work work, BackgroundLoad::Work hook)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->job = Job{std::move(shared), std::move(work), std::move(hook)};
+            m_state->busy = true;
+        }
+        m_state->wake.notify_all();
+    }
+
+private:
+    struct Job
+    {
+        std::shared_ptr<Shared> shared;
+        BackgroundLoad::Work work;
+        BackgroundLoad::Work hook;
+    };
+
+    struct State
+    {
+        db::ConnectionParams params;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool quit = false;
+        bool busy = false;
+        std::optional<Job> job;
+        std::unique_ptr<db::Connection> connection;
+
+        void loop()
+        {
+            for (;;) {
+                Job next;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    wake.wait(lock, [this] { return quit || job.has_value(); });
+                    if (!job)
+                        break;
+                    next = std::move(*job);
+                    job.reset();
+                }
+                runJob(next);
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (quit && !job)
+                    break;
+            }
+            connection.reset();
+        }
+
+        // True when the idle connection can take a load: open, not known to
+        // be lost, and with nothing to read (a server that ended the session,
+        // by KILL CONNECTION, a timeout or a restart, has closed the socket
+        // or sent its last error), checked without a round trip.
+        bool connectionUsable() const
+        {
+            if (!connection || !connection->isConnected())
+                return false;
+            auto *mysql = static_cast<MYSQL *>(connection->nativeHandle());
+            if (!mysql)
+                return false;
+            pollfd socket{};
+            socket.fd = int(mysql_get_socket(mysql));
+            socket.events = POLLIN;
+            return socket.fd >= 0 && ::poll(&socket, 1, 0) == 0;
+        }
+
+        void runJob(Job &job)
+        {
+            Shared &shared = *job.shared;
+            try {
+                if (!connectionUsable()) {
+                    connection.reset();
+                    auto fresh = std::make_unique<db::Connection>();
+                    fresh->open(params);
+                    // Ended from outside (KILL CONNECTION), the work ends with
+                    // its connection: its next statement must not make a new one.
+                    fresh->setReconnects(false);
+                    connection = std::move(fresh);
+                }
+                shared.server = connection->server();
+                shared.connectionId = qint64(mysql_thread_id(static_cast<MYSQL *>(connection->nativeHandle())));
+                if (!shared.stop && job.hook)
+                    job.hook(*connection);
+                if (!shared.stop)
+                    job.work(*connection);
+            } catch (...) {
+                shared.error = std::current_exception();
+            }
+            if (shared.stop || shared.error || !connection || !connection->isConnected()
+                || connection->inTransaction() || serverInTransaction())
+                connection.reset();
+            // What the load captured (the caller's values) is let go before
+            // the caller hears that the load has ended.
+            job.work = nullptr;
+            job.hook = nullptr;
+            const std::shared_ptr<Shared> told = std::move(job.shared);
+            {
+                // Idle from here: the caller may hand it the next load as
+                // soon as it hears of this one's end.
+                const std::lock_guard<std::mutex> lock(mutex);
+                busy = false;
+            }
+            told->finish();
+        }
+
+        // A transaction the work began with a statement of its own.
+        bool serverInTransaction() const
+        {
+            auto *mysql = static_cast<MYSQL *>(connection->nativeHandle());
+            unsigned int status = 0;
+            return mysql && mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0
+                && (status & SERVER_STATUS_IN_TRANS) != 0;
+        }
+    };
+
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
+// Idle workers, by the parameters of their connections, most recently used
+// last. A few are kept: one per interface connection is what a session uses.
+constexpr std::size_t KeptWorkers = 4;
+
+struct WorkerPool
+{
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Worker>> idle;
+
+    ~WorkerPool() { release(); }
+
+    std::unique_ptr<Worker> take(const db::ConnectionParams &params)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            for (auto it = idle.end(); it != idle.begin();) {
+                --it;
+                if (sameParams((*it)->params(), params)) {
+                    std::unique_ptr<Worker> worker = std::move(*it);
+                    idle.erase(it);
+                    return worker;
+                }
+            }
+        }
+        return std::make_unique<Worker>(params);
+    }
+
+    void give(std::unique_ptr<Worker> worker)
+    {
+        std::unique_ptr<Worker> dropped;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            idle.push_back(std::move(worker));
+            if (idle.size() > KeptWorkers) {
+                dropped = std::move(idle.front());
+                idle.pop_front();
+            }
+        }
+    }
+
+    // Ends every idle worker and its connection.
+    void release()
+    {
+        std::deque<std::unique_ptr<Worker>> ended;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ended.swap(idle);
+        }
+    }
+};
+
+WorkerPool &workerPool()
+{
+    static WorkerPool pool;
+    // The idle connections end with the application object, before the
+    // process's own clean-up.
+    static const bool registered = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { workerPool().release(); });
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return pool;
+}
 
 bool isUserInput(QEvent::Type type)
 {
@@ -181,6 +456,8 @@ void BackgroundLoad::endAll()
     const std::vector<std::function<void()>> ends = runningEnds();
     for (const std::function<void()> &end : ends)
         end();
+    // The idle workers' connections end now, not at the process's exit.
+    workerPool().release();
 }
 
 bool BackgroundLoad::ending()
@@ -196,26 +473,7 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
         return Outcome::Stopped;
     const bool stoppable = stopping == Stop::Allowed;
     auto shared = std::make_shared<Shared>();
-    const Work hook = beforeWorkHook();
-    // The connection is made, used and closed on the worker thread.
-    std::unique_ptr<QThread> thread(QThread::create([shared, params, work, hook] {
-        try {
-            db::Connection connection;
-            connection.open(params);
-            // Ended from outside (KILL CONNECTION), the work ends with its
-            // connection: its next statement must not make a new one.
-            connection.setReconnects(false);
-            const db::RowSet id = connection.query(QStringLiteral("SELECT CONNECTION_ID()"));
-            shared->server = connection.server();
-            shared->connectionId = id.rows.at(0).int64(0);
-            if (!shared->stop && hook)
-                hook(connection);
-            if (!shared->stop)
-                work(connection);
-        } catch (...) {
-            shared->error = std::current_exception();
-        }
-    }));
+    std::unique_ptr<Worker> worker = workerPool().take(params);
 
     ++runningDepth;
     const BusyCursor busy;
@@ -246,8 +504,6 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
         killAgain.start();
     };
     QObject::connect(&killAgain, &QTimer::timeout, &loop, kill);
-    // Emitted on the worker thread, delivered here through the event queue.
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
 
     InputGate gate(stop);
     qApp->installEventFilter(&gate);
@@ -271,37 +527,41 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
     runningEnds().push_back(end);
     auto unlisted = qScopeGuard([] { runningEnds().pop_back(); });
 
-    thread->start();
-    // A short load is waited for directly, as a statement on this thread
-    // would be: the event loop runs only for one that takes longer.
-    if (!thread->wait(QDeadlineTimer(DirectWaitMs))) {
-        showStop.start(StopWindowDelayMs - DirectWaitMs);
+    worker->start(shared, work, beforeWorkHook());
+    // The event loop runs from the start, so the interface keeps painting
+    // however short the load is, and returns as soon as the worker tells it
+    // the load has ended.
+    if (shared->setWaiter(&loop)) {
+        showStop.start(StopWindowDelayMs);
         loop.exec();
     }
-    if (!thread->isFinished()) {
+    if (!shared->isDone()) {
         // The wait was ended from outside: the application quits, and its
         // event loops (this one included) return at once from now on.
         end();
         QDeadlineTimer limit(EndingWaitMs);
-        while (!thread->wait(QDeadlineTimer(KillRepeatMs)) && !limit.hasExpired())
+        while (!shared->waitFor(KillRepeatMs) && !limit.hasExpired())
             kill();
     }
+    shared->setWaiter(nullptr);
     killAgain.stop();
     unlisted.dismiss();
     runningEnds().pop_back();
-    if (!thread->isFinished()) {
+    if (!shared->isDone()) {
         if (shared->connectionId == 0) {
             // Still connecting: it finds the stop once connected and then
             // runs nothing, so it can be left to end on its own.
-            QThread *left = thread.release();
-            QObject::connect(left, &QThread::finished, left, &QObject::deleteLater);
+            worker.reset();
         } else {
             // The kill could not reach it (no connection of this thread to
             // its server): its statement holds references to the caller's
             // values, so it is waited for.
-            thread->wait();
+            shared->waitForever();
         }
     }
+    if (worker && !endingAll)
+        workerPool().give(std::move(worker));
+    worker.reset();
 
     qApp->removeEventFilter(&gate);
     stopWindow.reset();
@@ -311,6 +571,11 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
     if (shared->error)
         std::rethrow_exception(shared->error);
     return Outcome::Finished;
+}
+
+void BackgroundLoad::releaseWorkers()
+{
+    workerPool().release();
 }
 
 // --- paced work of the interface thread

@@ -4,6 +4,9 @@
 //
 // The work runs on a thread of its own, on a connection of its own opened
 // with the given parameters (connections are never shared between threads).
+// The thread and its connection, with the statements it has prepared, are
+// kept for the next load with the same parameters; a connection that was
+// lost, or whose load did not end cleanly, is replaced by a new one.
 // The calling, user-interface, thread waits for it in a local event loop, so
 // windows keep painting and timers keep running; meanwhile the busy cursor
 // is shown, user input to the application is held back, and after a short
@@ -55,6 +58,9 @@ public:
     static void endAll();
     // True once endAll() has been called.
     static bool ending();
+    // Ends the kept idle threads and their connections (the interface
+    // connection is closed, or a test needs the server without them).
+    static void releaseWorkers();
 };
 
 // Long work that must stay on the user-interface thread because it draws on

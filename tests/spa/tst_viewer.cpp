@@ -11,6 +11,7 @@
 #include "spa/host/createform.h"
 #include "tests/spa/support/spafixture.h"
 #include "spa/host/hosttexts.h"
+#include "tests/support/eventwaits.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QApplication>
@@ -241,6 +242,11 @@ TEST_F(ViewerTest, PartnersAndProfitOpenTheirWindowsWhetherOrNotTheListIsOpen)
         SCOPED_TRACE(open ? "open list" : "closed list");
         if (open)
             findAll();
+        // The windows of the round before have closed, and without a window
+        // manager (offscreen) nothing gives the activation back; the search
+        // turned the event loop, which delivered that loss.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), spatest::HangLimitMs));
         QStringList owners;
         const auto close = [&owners](QDialog &window) {
             owners << (window.parentWidget() ? window.parentWidget()->objectName() : QString());
