@@ -9,6 +9,7 @@
 # <datadir>/metainfo/<id>.metainfo.xml      the AppStream metadata
 # <mandir>/man1/spa-console.1.gz            the manual page
 # <docdir>/copyright, changelog.Debian.gz   (docdir: <datarootdir>/doc/spa-console)
+# <datadir>/lintian/overrides/spa-console   lintian's tags that do not apply
 #
 # The console looks for its modules in <bindir>/../lib/spa/modules, so the
 # private folder is <libdir>/spa only where that is the same place; with a
@@ -170,6 +171,8 @@ install(FILES ${SPA_PACKAGING_OUT}/spa-console.1.gz DESTINATION ${CMAKE_INSTALL_
 spa_gzip(${SPA_PACKAGING_DIR}/changelog.Debian ${SPA_PACKAGING_OUT}/changelog.Debian.gz)
 install(FILES ${SPA_PACKAGING_DIR}/copyright ${SPA_PACKAGING_OUT}/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${SPA_PACKAGING_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME spa-console)
 # The user guide and its pictures, which "Pomoć" → "Uputstvo" opens.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -224,6 +227,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
 # own packages do; the build must carry debug information (RelWithDebInfo).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PACKAGE_NAME ${CPACK_PACKAGE_NAME})
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SpaDbgsymFix.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SpaDbgsymFix.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/SpaDebFix.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-server-core (>= 1:10.11), mariadb-client (>= 1:10.11)")
 include(CPack)
