@@ -9,6 +9,7 @@
 # <datadir>/metainfo/<id>.metainfo.xml      the AppStream metadata
 # <mandir>/man1/spa-console.1.gz            the manual page
 # <docdir>/copyright, changelog.Debian.gz   (docdir: <datarootdir>/doc/spa-console)
+# <datadir>/lintian/overrides/spa-console   lintian's tags that do not apply
 #
 # The console looks for its modules in <bindir>/../lib/spa/modules, so the
 # private folder is <libdir>/spa only where that is the same place; with a
@@ -76,14 +77,14 @@ if(TARGET spa)
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
-# The package's version: the project's, with three parts, and the Debian
-# revision after it.
-set(SPA_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
-if(PROJECT_VERSION_PATCH STREQUAL "")
-    string(APPEND SPA_PACKAGE_VERSION .0)
-else()
-    string(APPEND SPA_PACKAGE_VERSION .${PROJECT_VERSION_PATCH})
+# One version everywhere: the project's is --version, "O programu", the
+# metadata's release, the manual page's and the package's upstream part, with
+# the Debian revision after it in the package.
+if(NOT PROJECT_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "the project's version ${PROJECT_VERSION} must have three parts, "
+        "as the package's upstream version has")
 endif()
+set(SPA_PACKAGE_VERSION ${PROJECT_VERSION})
 set(SPA_DEBIAN_REVISION 1)
 
 # The icon is the module's picture; the PNGs are rendered from the SVG with
@@ -100,8 +101,54 @@ foreach(size IN ITEMS 48 128 256)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The changelog's latest entry must be the version being packaged; its date
+# is the release date of the metadata and the manual page.
+file(STRINGS ${SPA_PACKAGING_DIR}/changelog.Debian changelog_top LIMIT_COUNT 1)
+set(spa_debian_version ${SPA_PACKAGE_VERSION}-${SPA_DEBIAN_REVISION})
+if(NOT changelog_top MATCHES "^spa-console \\(([^)]*)\\)" OR
+        NOT CMAKE_MATCH_1 STREQUAL spa_debian_version)
+    message(FATAL_ERROR "packaging/changelog.Debian starts with \"${changelog_top}\", "
+        "not with an entry for ${spa_debian_version}")
+endif()
+file(STRINGS ${SPA_PACKAGING_DIR}/changelog.Debian changelog_trailers REGEX "^ -- ")
+list(GET changelog_trailers 0 changelog_trailer)
+set(spa_months January February March April May June July August September October November December)
+if(NOT changelog_trailer MATCHES "  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "packaging/changelog.Debian: no date in \"${changelog_trailer}\"")
+endif()
+set(spa_day ${CMAKE_MATCH_1})
+set(spa_year ${CMAKE_MATCH_3})
+set(spa_month_abbr ${CMAKE_MATCH_2})
+set(spa_month 0)
+foreach(name IN LISTS spa_months)
+    math(EXPR spa_month "${spa_month} + 1")
+    string(SUBSTRING ${name} 0 3 abbr)
+    if(abbr STREQUAL spa_month_abbr)
+        set(spa_month_name ${name})
+        break()
+    endif()
+endforeach()
+if(NOT spa_month_name)
+    message(FATAL_ERROR "packaging/changelog.Debian: unknown month ${spa_month_abbr}")
+endif()
+string(LENGTH "${spa_day}" spa_day_len)
+if(spa_day_len EQUAL 1)
+    set(spa_day 0${spa_day})
+endif()
+if(spa_month LESS 10)
+    set(spa_month 0${spa_month})
+endif()
+set(SPA_RELEASE_DATE ${spa_year}-${spa_month}-${spa_day})
+set(SPA_RELEASE_MONTH "${spa_month_name} ${spa_year}")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${SPA_PACKAGING_DIR}/changelog.Debian)
+
 # The AppStream id; the metadata names the menu entry as its launchable.
+# AppStream takes screenshots by web address only (appstreamcli rejects
+# file paths): they are the guide's pictures under the project's address,
+# which the package also installs in <docdir>/screenshots.
 set(SPA_APPSTREAM_ID org.example.spa_console)
+set(SPA_HOMEPAGE https://spa.example.org)
 set(SPA_VERSION ${SPA_PACKAGE_VERSION})
 configure_file(${SPA_PACKAGING_DIR}/spa-console.metainfo.xml
     ${SPA_PACKAGING_OUT}/${SPA_APPSTREAM_ID}.metainfo.xml @ONLY)
@@ -121,19 +168,11 @@ configure_file(${SPA_PACKAGING_DIR}/spa-console.1 ${SPA_PACKAGING_OUT}/spa-conso
 spa_gzip(${SPA_PACKAGING_OUT}/spa-console.1 ${SPA_PACKAGING_OUT}/spa-console.1.gz)
 install(FILES ${SPA_PACKAGING_OUT}/spa-console.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The changelog's latest entry must be the version being packaged.
-file(STRINGS ${SPA_PACKAGING_DIR}/changelog.Debian changelog_top LIMIT_COUNT 1)
-set(spa_debian_version ${SPA_PACKAGE_VERSION}-${SPA_DEBIAN_REVISION})
-if(NOT changelog_top MATCHES "^spa-console \\(([^)]*)\\)" OR
-        NOT CMAKE_MATCH_1 STREQUAL spa_debian_version)
-    message(FATAL_ERROR "packaging/changelog.Debian starts with \"${changelog_top}\", "
-        "not with an entry for ${spa_debian_version}")
-endif()
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${SPA_PACKAGING_DIR}/changelog.Debian)
 spa_gzip(${SPA_PACKAGING_DIR}/changelog.Debian ${SPA_PACKAGING_OUT}/changelog.Debian.gz)
 install(FILES ${SPA_PACKAGING_DIR}/copyright ${SPA_PACKAGING_OUT}/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${SPA_PACKAGING_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME spa-console)
 # The user guide and its pictures, which "Pomoć" → "Uputstvo" opens.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -147,7 +186,7 @@ if(TARGET spa-console AND TARGET spa)
             bindir=${CMAKE_INSTALL_BINDIR} libdir=${CMAKE_INSTALL_LIBDIR}
             pkglibdir=${SPA_INSTALL_PKGLIBDIR} datadir=${CMAKE_INSTALL_DATADIR}
             mandir=${CMAKE_INSTALL_MANDIR} docdir=${CMAKE_INSTALL_DOCDIR}
-            appstream-id=${SPA_APPSTREAM_ID})
+            appstream-id=${SPA_APPSTREAM_ID} version=${SPA_PACKAGE_VERSION})
     set_tests_properties(install.console PROPERTIES LABELS install TIMEOUT 180)
     spa_test_named(install.console)
     spa_sanitize_tests(install.console)
@@ -188,6 +227,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
 # own packages do; the build must carry debug information (RelWithDebInfo).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PACKAGE_NAME ${CPACK_PACKAGE_NAME})
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SpaDbgsymFix.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SpaDbgsymFix.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/SpaDebFix.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-server-core (>= 1:10.11), mariadb-client (>= 1:10.11)")
 include(CPack)

@@ -58,7 +58,7 @@ struct ParsedCommandLine
 // The program's name and version as --version and "O programu" show them;
 // the version is the project's, from the build.
 QString programName();    // "spa-console"
-QString programVersion(); // e.g. "0.1"
+QString programVersion(); // e.g. "0.1.0"
 QString versionLine();    // "spa-console 0.1"
 
 // The base name of the installed menu entry (spa-console.desktop): the

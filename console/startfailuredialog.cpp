@@ -32,7 +32,7 @@ QString advice(Cause cause, const QString &dataDir)
             .arg(dataDir);
     case Cause::Programs:
         return QCoreApplication::translate("StartFailure", "Programi MariaDB servera (mariadbd, mariadb-install-db, mariadb-admin) nisu "
-                              "pronađeni. Instalirajte paket mariadb-server, ili u promenljivoj "
+                              "pronađeni. Instalirajte pakete mariadb-server-core i mariadb-client, ili u promenljivoj "
                               "SPA_MARIADB_BINDIR navedite fasciklu u kojoj se nalaze.");
     case Cause::Server:
         break;

@@ -673,6 +673,25 @@
     </message>
 </context>
 <context>
+    <name>PrivateServer</name>
+    <message>
+        <source>u PATH-u ni u fasciklama %1</source>
+        <translation>in PATH or in the folders %1</translation>
+    </message>
+    <message>
+        <source>u fascikli %1</source>
+        <translation>in the folder %1</translation>
+    </message>
+    <message>
+        <source>Programi MariaDB servera (%1) nisu pronađeni %2; instalirajte pakete mariadb-server-core i mariadb-client ili u promenljivoj SPA_MARIADB_BINDIR navedite fasciklu u kojoj se nalaze.</source>
+        <translation>The MariaDB server programs (%1) were not found %2; install the packages mariadb-server-core and mariadb-client or name the folder that holds them in the variable SPA_MARIADB_BINDIR.</translation>
+    </message>
+    <message>
+        <source>Program %1 ne može da se pokrene: %2.</source>
+        <translation>The program %1 cannot be started: %2.</translation>
+    </message>
+</context>
+<context>
     <name>SchemaUpgrade</name>
     <message>
         <source>Šema nije ažurirana, jer se modul ne može pročitati: %1</source>
@@ -926,10 +945,6 @@
         <translation>The server folder cannot be created or used (data folder: %1). Check the path and the access rights, or start the console with the option --datadir and another folder.</translation>
     </message>
     <message>
-        <source>Programi MariaDB servera (mariadbd, mariadb-install-db, mariadb-admin) nisu pronađeni. Instalirajte paket mariadb-server, ili u promenljivoj SPA_MARIADB_BINDIR navedite fasciklu u kojoj se nalaze.</source>
-        <translation>The MariaDB server programs (mariadbd, mariadb-install-db, mariadb-admin) were not found. Install the mariadb-server package, or name the folder that holds them in the variable SPA_MARIADB_BINDIR.</translation>
-    </message>
-    <message>
         <source>Server je prijavio grešku (fascikla s podacima: %1). Poslednji redovi njegovog dnevnika grešaka (%2) su u detaljima; otklonite uzrok koji navode.</source>
         <translation>The server reported an error (data folder: %1). The last lines of its error log (%2) are in the details; remove the cause they name.</translation>
     </message>
@@ -948,6 +963,10 @@ Kada otklonite uzrok, izaberite „Pokušaj ponovo“; „Izađi“ zatvara konz
         <translation>
 
 When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; closes the console.</translation>
+    </message>
+    <message>
+        <source>Programi MariaDB servera (mariadbd, mariadb-install-db, mariadb-admin) nisu pronađeni. Instalirajte pakete mariadb-server-core i mariadb-client, ili u promenljivoj SPA_MARIADB_BINDIR navedite fasciklu u kojoj se nalaze.</source>
+        <translation>The MariaDB server programs (mariadbd, mariadb-install-db, mariadb-admin) were not found. Install the packages mariadb-server-core and mariadb-client, or name the folder that holds them in the variable SPA_MARIADB_BINDIR.</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "platform/db/privateserver.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -196,13 +197,26 @@ PrivateServer::Programs PrivateServer::findPrograms() const
     };
     Programs programs{find(QStringLiteral("mariadbd")), find(QStringLiteral("mariadb-install-db")),
                       find(QStringLiteral("mariadb-admin"))};
-    if (programs.server.isEmpty() || programs.installDb.isEmpty() || programs.admin.isEmpty()) {
-        const QString where = dir.isEmpty() ? QString() : QStringLiteral(" in ") + dir;
+    QStringList missing;
+    if (programs.server.isEmpty())
+        missing << QStringLiteral("mariadbd");
+    if (programs.installDb.isEmpty())
+        missing << QStringLiteral("mariadb-install-db");
+    if (programs.admin.isEmpty())
+        missing << QStringLiteral("mariadb-admin");
+    if (!missing.isEmpty()) {
+        // Debian 12 ships mariadbd and mariadb-install-db in mariadb-server-core
+        // and mariadb-admin in mariadb-client.
+        const QString where = dir.isEmpty()
+            ? QCoreApplication::translate("PrivateServer", "u PATH-u ni u fasciklama %1")
+                  .arg(systemDirs.join(QStringLiteral(", ")))
+            : QCoreApplication::translate("PrivateServer", "u fascikli %1").arg(dir);
         throw PrivateServerError(
-            QStringLiteral("The MariaDB server programs (mariadbd, mariadb-install-db, "
-                           "mariadb-admin) were not found%1; install the mariadb-server package "
-                           "or set SPA_MARIADB_BINDIR.")
-                .arg(where),
+            QCoreApplication::translate("PrivateServer",
+                                        "Programi MariaDB servera (%1) nisu pronađeni %2; instalirajte "
+                                        "pakete mariadb-server-core i mariadb-client ili u promenljivoj "
+                                        "SPA_MARIADB_BINDIR navedite fasciklu u kojoj se nalaze.")
+                .arg(missing.join(QStringLiteral(", ")), where),
             PrivateServerError::Cause::Programs);
     }
     return programs;
@@ -339,7 +353,8 @@ qint64 PrivateServer::launch(const Programs &programs)
     qint64 pid = 0;
     if (!process.startDetached(&pid))
         throw PrivateServerError(
-            QStringLiteral("Cannot run %1: %2.").arg(programs.server, process.errorString()),
+            QCoreApplication::translate("PrivateServer", "Program %1 ne može da se pokrene: %2.")
+                .arg(programs.server, process.errorString()),
             PrivateServerError::Cause::Programs);
     return pid;
 }

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return tmp + "/data";
                   },
                   [](const QString &) { qunsetenv("SPA_MARIADB_BINDIR"); },
-                  "Instalirajte paket mariadb-server", "were not found"},
+                  "Instalirajte pakete mariadb-server-core i mariadb-client", "nisu pronađeni u fascikli"},
         // A data folder that looks installed but holds no system tables: the
         // server itself refuses to start, and says why in its error log.
         StartCase{"ServerRefusesTheDataFolder",

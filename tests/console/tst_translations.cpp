@@ -36,7 +36,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -364,6 +366,33 @@ TEST_P(Translations, ConsoleWindows)
         console::StartFailureDialog dialog(failure);
         expectTranslated(&dialog);
         EXPECT_EQ(dialog.retryButton()->text(), english() ? "&Try again" : "&Pokušaj ponovo");
+    }
+    {
+        // Without the server programs both the message and its details are in
+        // the user's language and name the Debian packages that hold them.
+        QTemporaryDir tmp;
+        ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("bin"))));
+        db::PrivateServer::Options options;
+        options.binDir = tmp.filePath(QStringLiteral("bin"));
+        db::PrivateServer server(tmp.filePath(QStringLiteral("data")), tmp.filePath(QStringLiteral("s")), options);
+        std::exception_ptr error;
+        try {
+            server.start();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ASSERT_TRUE(error) << "started without server programs";
+        const console::StartFailure failure = console::describeStartFailure(error, server.dataDir());
+        EXPECT_TRUE(failure.text.contains(english() ? "Install the packages mariadb-server-core and mariadb-client"
+                                                    : "Instalirajte pakete mariadb-server-core i mariadb-client"))
+            << failure.text.toStdString();
+        const QString where = (english() ? QStringLiteral("were not found in the folder ")
+                                         : QStringLiteral("nisu pronađeni u fascikli "))
+                              + options.binDir;
+        EXPECT_TRUE(failure.details.contains(where)) << failure.details.toStdString();
+        EXPECT_TRUE(failure.details.contains(english() ? "install the packages mariadb-server-core and mariadb-client"
+                                                       : "instalirajte pakete mariadb-server-core i mariadb-client"))
+            << failure.details.toStdString();
     }
     {
         console::ChooserDialog chooser(QStringLiteral("x"), {{QStringLiteral("y"), true, true}}, {{QStringLiteral("z")}},

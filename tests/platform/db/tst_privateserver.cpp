@@ -220,8 +220,12 @@ TEST(PrivateServer, MissingProgramsGiveOneSentenceAndCreateNothing)
         FAIL() << "start() succeeded without server programs";
     } catch (const PrivateServerError &e) {
         const QString message = e.message();
-        EXPECT_TRUE(message.contains(QStringLiteral("were not found in ") + emptyBinDir))
-            << message.toStdString();
+        // Every missing program, where it was looked for and the Debian packages that hold them.
+        for (const QString &part :
+             {QStringLiteral("(mariadbd, mariadb-install-db, mariadb-admin) nisu pronađeni u fascikli ")
+                  + emptyBinDir,
+              QStringLiteral("mariadb-server-core i mariadb-client")})
+            EXPECT_TRUE(message.contains(part)) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1Char('\n'))) << message.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(server.dataDir()));
