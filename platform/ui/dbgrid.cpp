@@ -15,10 +15,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace ui {
@@ -65,6 +68,13 @@ struct DBGrid::Private : detail::PendingEdit
     DBGridDelegate *delegate = nullptr;
     QList<GridColumn> columns;
     std::vector<int> widths; // shown width per column; 0: not known yet
+    // Per column: its width was set from outside the grid's own sizing (the
+    // user dragged it, settings restored it, code set it). Such widths are
+    // never fitted to the content.
+    std::vector<bool> chosen;
+    // Per column: the width fitted to the content, before the last column
+    // takes what is left; 0: not fitted.
+    std::vector<int> fitted;
     GridOptions options = DefaultOptions;
     detail::KeyHooks hooks;
     QToolButton *editButton = nullptr;
@@ -75,6 +85,7 @@ struct DBGrid::Private : detail::PendingEdit
     bool removingRows = false;   // the model takes out rows the dataset removed
     bool movingDataset = false;  // the grid moves the dataset
     bool applyingWidths = false;
+    bool fitting = false;
     bool inViewKeyPress = false; // a key the grid already hooked goes on to an editor
     QList<QMetaObject::Connection> datasetConnections;
 
@@ -287,8 +298,12 @@ DBGrid::DBGrid(QWidget *parent)
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int size) {
-                if (!d->applyingWidths && column < int(d->widths.size()) && size > 0)
+                if (!d->applyingWidths && column < int(d->widths.size()) && column < int(d->chosen.size())
+                    && size > 0) {
                     d->widths[std::size_t(column)] = size;
+                    d->chosen[std::size_t(column)] = true;
+                    fitColumns(); // the last column follows with the rest
+                }
             });
     connect(vh, &QHeaderView::sectionClicked, this, [this](int row) {
         const QModelIndex index = d->model->index(row, std::max(0, d->currentColumn));
@@ -399,6 +414,7 @@ void DBGrid::applyColumns()
         d->model->setColumnReadOnly(i, d->columns[i].readOnly);
     }
     d->widths.assign(std::size_t(d->model->columnCount()), 0);
+    d->chosen.assign(d->widths.size(), false);
     for (int i = 0; i < d->columns.size(); ++i)
         d->widths[std::size_t(i)] = std::max(0, d->columns[i].width);
     applyWidths();
@@ -410,6 +426,7 @@ void DBGrid::applyWidths()
 {
     if (d->widths.size() != std::size_t(d->model->columnCount()))
         d->widths.resize(std::size_t(d->model->columnCount()), 0);
+    d->chosen.resize(d->widths.size(), false);
     d->applyingWidths = true;
     for (int c = 0; c < d->model->columnCount(); ++c) {
         int &w = d->widths[std::size_t(c)];
@@ -421,6 +438,136 @@ void DBGrid::applyWidths()
         horizontalHeader()->setSectionResizeMode(c, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
     }
     d->applyingWidths = false;
+    fitColumns();
+}
+
+bool DBGrid::isColumnWidthChosen(int column) const
+{
+    return column >= 0 && column < int(d->chosen.size()) && d->chosen[std::size_t(column)];
+}
+
+// The widest display text of a column over the rows in the viewport, with
+// the cell's margins and grid line. Rows are uniform, so the rows shown
+// follow from the scroll position and the viewport's height alone; rows
+// above or below are never read.
+int DBGrid::visibleContentWidth(int column) const
+{
+    const int rows = d->model->rowCount();
+    if (rows == 0)
+        return 0;
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int first = std::clamp(rowAt(0), 0, rows - 1);
+    const int last = std::min(rows - 1, first + viewport()->height() / rowHeight);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (int row = first; row <= last; ++row)
+        widest = std::max(widest, itemDelegateForIndex(d->model->index(row, column))
+                                      ->sizeHint(option, d->model->index(row, column)).width());
+    return widest + (showGrid() ? 1 : 0) + 4;
+}
+
+// Fits the columns whose widths nobody chose to their titles and to the
+// rows in view: a column starts at its own width (as given, else its
+// title's) and widens to its content. When the widened
+// columns together need more than the viewport, the widest ones are cut back
+// to a common limit, never below their own widths, so only the longest texts
+// lose their ends. The last column then takes what is left.
+void DBGrid::fitColumns()
+{
+    const int count = d->model->columnCount();
+    d->fitted.assign(std::size_t(count), 0);
+    // Not before the widths follow the model's columns.
+    if (d->fitting || count == 0 || !dataset() || d->widths.size() != std::size_t(count)
+        || d->chosen.size() != std::size_t(count))
+        return;
+    d->fitting = true;
+    QHeaderView *header = horizontalHeader();
+    struct Want
+    {
+        int column, base, want;
+        bool stretch;
+    };
+    std::vector<Want> wants;
+    int taken = 0; // by the columns that keep their widths
+    bool stretched = false;
+    for (int c = 0; c < count; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const bool stretch = c < d->columns.size() && d->columns[c].stretch;
+        stretched = stretched || stretch;
+        if (d->chosen[std::size_t(c)] && !stretch) {
+            taken += columnWidth(c);
+            continue;
+        }
+        const int title = header->isHidden() ? 0 : header->sectionSizeHint(c);
+        // A width the column was given is kept while its content fits; a
+        // column without one starts from its title, so that a column with
+        // little in it leaves its room to the others.
+        const bool given = c < d->columns.size() && d->columns[c].width > 0;
+        const int base = std::max(title, given ? d->columns[c].width : fontMetrics().averageCharWidth() * 4 + 10);
+        // A stretched column takes part in sharing the room, and the header
+        // gives it the rest.
+        wants.push_back({c, base, std::max(base, visibleContentWidth(c)), stretch});
+    }
+    int available = viewport()->width();
+    // A scroll bar the rows will need takes its room from the columns.
+    QScrollBar *bar = verticalScrollBar();
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const bool barNeeded = verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+        && qint64(d->model->rowCount()) * rowHeight > viewport()->height();
+    if (barNeeded && !bar->isVisible())
+        available -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int room = available - taken;
+
+    qint64 total = 0;
+    qint64 bases = 0;
+    for (const Want &w : wants) {
+        total += w.want;
+        bases += w.base;
+    }
+    int limit = std::numeric_limits<int>::max();
+    if (total > room && bases < room) {
+        // The largest limit at which the columns fit: each takes its want up
+        // to the limit, and never less than its own width.
+        const auto sumAt = [&wants](int cap) {
+            qint64 sum = 0;
+            for (const Want &w : wants)
+                sum += std::max(w.base, std::min(w.want, cap));
+            return sum;
+        };
+        int low = 0;
+        int high = room;
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (sumAt(mid) <= room)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        limit = low;
+    } else if (total > room) {
+        limit = 0; // not even the own widths fit: the grid scrolls
+    }
+    d->applyingWidths = true;
+    int used = taken;
+    for (const Want &w : wants) {
+        const int width = std::max(w.base, std::min(w.want, limit));
+        d->fitted[std::size_t(w.column)] = width;
+        used += width;
+    }
+    const int last = lastVisibleColumn();
+    for (const Want &w : wants) {
+        if (w.stretch)
+            continue;
+        int width = d->fitted[std::size_t(w.column)];
+        if (w.column == last && !stretched && used < available)
+            width += available - used;
+        if (columnWidth(w.column) != width)
+            setColumnWidth(w.column, width);
+    }
+    d->applyingWidths = false;
+    d->fitting = false;
 }
 
 int DBGrid::fittingWidth() const
@@ -432,7 +579,13 @@ int DBGrid::fittingWidth() const
             continue;
         const bool stretch = c < d->columns.size() && d->columns[c].stretch;
         const int own = c < int(d->widths.size()) ? d->widths[std::size_t(c)] : 0;
-        width += stretch ? own : columnWidth(c);
+        const int fitted = c < int(d->fitted.size()) ? d->fitted[std::size_t(c)] : 0;
+        if (stretch)
+            width += own;
+        else if (isColumnWidthChosen(c))
+            width += columnWidth(c);
+        else // the last column's share of the rest does not count
+            width += std::max(own, fitted);
     }
     return width;
 }
@@ -478,6 +631,7 @@ void DBGrid::setColumnVisible(int column, bool visible)
     if (column < d->columns.size())
         d->columns[column].visible = visible;
     setColumnHidden(column, !visible);
+    fitColumns();
     placeEditButton();
 }
 
@@ -937,6 +1091,16 @@ void DBGrid::placeEditButton()
     d->editButton->setFocusProxy(d->editor);
     d->editButton->show();
     d->editButton->raise();
+}
+
+// The viewport's width changes with the window and with the scroll bars:
+// the fitted columns follow, and the last one takes the new rest.
+bool DBGrid::viewportEvent(QEvent *event)
+{
+    const bool result = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return result;
 }
 
 void DBGrid::updateGeometries()

@@ -133,6 +133,12 @@ public:
     // counts with its own width.
     int fittingWidth() const;
 
+    // True when the column's width was set from outside the grid's own
+    // fitting: dragged by the user, restored from settings or set by code.
+    // The other visible columns fit their titles and the rows in view after
+    // every load and resize, and the last of them takes the room left.
+    bool isColumnWidthChosen(int column) const;
+
     // Visible columns with their titles and shown widths, for printing.
     QList<PrintColumn> printableColumns() const;
 
@@ -156,6 +162,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -167,6 +174,8 @@ private:
     void applyColumns();
     void applyWidths();
     void applyOptions();
+    void fitColumns();
+    int visibleContentWidth(int column) const;
     void followDataset(int row);
     void moveDatasetTo(int row);
     bool canAppend() const;
