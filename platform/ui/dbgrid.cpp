@@ -302,7 +302,7 @@ DBGrid::DBGrid(QWidget *parent)
                     && size > 0) {
                     d->widths[std::size_t(column)] = size;
                     d->chosen[std::size_t(column)] = true;
-                    fitColumns(); // the last column follows with the rest
+                    fillLastColumn();
                 }
             });
     connect(vh, &QHeaderView::sectionClicked, this, [this](int row) {
@@ -468,11 +468,15 @@ int DBGrid::visibleContentWidth(int column) const
 }
 
 // Fits the columns whose widths nobody chose to their titles and to the
-// rows in view: a column starts at its own width (as given, else its
-// title's) and widens to its content. When the widened
-// columns together need more than the viewport, the widest ones are cut back
-// to a common limit, never below their own widths, so only the longest texts
-// lose their ends. The last column then takes what is left.
+// rows in view. Each column has three measures: its least (the title), what
+// its content needs (the widest of title and rows in view) and what it wants
+// (that, or the width it was given or its widest expected value needs, when
+// larger). When all wants fit, each
+// column gets its want; else each gets its need and a share of what is
+// left of the given widths' surplus, so that a wide column with little in
+// it yields its room to a text that would be cut; when not even the needs
+// fit, the longest texts are cut back to a common limit, never below their
+// titles. The last column then takes what is left.
 void DBGrid::fitColumns()
 {
     const int count = d->model->columnCount();
@@ -485,7 +489,7 @@ void DBGrid::fitColumns()
     QHeaderView *header = horizontalHeader();
     struct Want
     {
-        int column, base, want;
+        int column, least, need, want;
         bool stretch;
     };
     std::vector<Want> wants;
@@ -501,14 +505,16 @@ void DBGrid::fitColumns()
             continue;
         }
         const int title = header->isHidden() ? 0 : header->sectionSizeHint(c);
-        // A width the column was given is kept while its content fits; a
-        // column without one starts from its title, so that a column with
-        // little in it leaves its room to the others.
-        const bool given = c < d->columns.size() && d->columns[c].width > 0;
-        const int base = std::max(title, given ? d->columns[c].width : fontMetrics().averageCharWidth() * 4 + 10);
+        int given = c < d->columns.size() ? d->columns[c].width : -1;
+        // Room for the widest value expected counts as a given width.
+        if (c < d->columns.size() && !d->columns[c].widest.isEmpty())
+            given = std::max(given, fontMetrics().horizontalAdvance(d->columns[c].widest) + 10);
+        const int narrowest = fontMetrics().averageCharWidth() * 4 + 10; // for a column with no width given
+        const int least = std::max(title, given > 0 ? std::min(given, narrowest) : narrowest);
+        const int need = std::max(least, visibleContentWidth(c));
         // A stretched column takes part in sharing the room, and the header
         // gives it the rest.
-        wants.push_back({c, base, std::max(base, visibleContentWidth(c)), stretch});
+        wants.push_back({c, least, need, std::max(need, given), stretch});
     }
     int available = viewport()->width();
     // A scroll bar the rows will need takes its room from the columns.
@@ -520,20 +526,27 @@ void DBGrid::fitColumns()
         available -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const int room = available - taken;
 
-    qint64 total = 0;
-    qint64 bases = 0;
+    qint64 wanted = 0, needed = 0, least = 0;
     for (const Want &w : wants) {
-        total += w.want;
-        bases += w.base;
+        wanted += w.want;
+        needed += w.need;
+        least += w.least;
     }
-    int limit = std::numeric_limits<int>::max();
-    if (total > room && bases < room) {
-        // The largest limit at which the columns fit: each takes its want up
-        // to the limit, and never less than its own width.
+    std::vector<int> widths;
+    if (wanted <= room) {
+        for (const Want &w : wants)
+            widths.push_back(w.want);
+    } else if (needed <= room) {
+        const qint64 surplus = wanted - needed;
+        for (const Want &w : wants)
+            widths.push_back(w.need + int(qint64(w.want - w.need) * (room - needed) / std::max<qint64>(1, surplus)));
+    } else if (least < room) {
+        // The largest limit at which the columns fit: each takes its need up
+        // to the limit, and never less than its least.
         const auto sumAt = [&wants](int cap) {
             qint64 sum = 0;
             for (const Want &w : wants)
-                sum += std::max(w.base, std::min(w.want, cap));
+                sum += std::max(w.least, std::min(w.need, cap));
             return sum;
         };
         int low = 0;
@@ -545,16 +558,17 @@ void DBGrid::fitColumns()
             else
                 high = mid - 1;
         }
-        limit = low;
-    } else if (total > room) {
-        limit = 0; // not even the own widths fit: the grid scrolls
+        for (const Want &w : wants)
+            widths.push_back(std::max(w.least, std::min(w.need, low)));
+    } else {
+        for (const Want &w : wants) // not even the titles fit: the grid scrolls
+            widths.push_back(w.least);
     }
     d->applyingWidths = true;
     int used = taken;
-    for (const Want &w : wants) {
-        const int width = std::max(w.base, std::min(w.want, limit));
-        d->fitted[std::size_t(w.column)] = width;
-        used += width;
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+        d->fitted[std::size_t(wants[i].column)] = widths[i];
+        used += widths[i];
     }
     const int last = lastVisibleColumn();
     for (const Want &w : wants) {
@@ -568,6 +582,30 @@ void DBGrid::fitColumns()
     }
     d->applyingWidths = false;
     d->fitting = false;
+}
+
+// After a column was sized from outside, the fitted last column takes what
+// is left now, and never less than its content; the others stay as they are.
+void DBGrid::fillLastColumn()
+{
+    const int last = lastVisibleColumn();
+    if (last < 0 || d->fitting || isColumnWidthChosen(last) || last >= int(d->fitted.size())
+        || d->fitted[std::size_t(last)] <= 0)
+        return;
+    int others = 0;
+    for (int c = 0; c < last; ++c) {
+        if (!isColumnHidden(c)) {
+            if (c < d->columns.size() && d->columns[c].stretch)
+                return; // the header shares the room
+            others += columnWidth(c);
+        }
+    }
+    const int width = std::max(d->fitted[std::size_t(last)], viewport()->width() - others);
+    if (columnWidth(last) != width) {
+        d->applyingWidths = true;
+        setColumnWidth(last, width);
+        d->applyingWidths = false;
+    }
 }
 
 int DBGrid::fittingWidth() const

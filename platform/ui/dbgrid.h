@@ -24,12 +24,12 @@ struct GridColumn
 {
     QString fieldName;
     QString title;          // empty: the field's display label
-    int width = -1;         // pixels; -1: a default from the field
+    int width = -1;         // pixels, shown while the content fits; -1: fitted to title and content
     bool readOnly = false;
     bool ellipsis = false;  // a "..." button in the current cell
     QStringList pickList;   // not empty: the cell edits with a combo box
     bool visible = true;
-    QString widest;         // the widest value expected; a width of -1 fits it whole
+    QString widest;         // the widest value expected; room for it is kept while the content fits
     bool stretch = false;   // takes the room the other columns leave (width: its least)
 };
 
@@ -128,9 +128,10 @@ public:
     // The cell under a point given in screen coordinates.
     GridCell mouseCell(const QPoint &globalPos) const;
 
-    // The width that shows every visible column at its own width, with the
-    // row indicator, the frame and a vertical scroll bar; a stretched column
-    // counts with its own width.
+    // The width that shows every visible column at its own width (a fitted
+    // one at the larger of its default and its fitted width, without the
+    // last column's share of the rest), with the row indicator, the frame
+    // and a vertical scroll bar; a stretched column counts with its own width.
     int fittingWidth() const;
 
     // True when the column's width was set from outside the grid's own
@@ -175,6 +176,7 @@ private:
     void applyWidths();
     void applyOptions();
     void fitColumns();
+    void fillLastColumn();
     int visibleContentWidth(int column) const;
     void followDataset(int row);
     void moveDatasetTo(int row);

@@ -485,7 +485,8 @@ protected:
 TEST_P(ColumnFit, TextsFitWholeSavedWidthsWinAndTheLastColumnTakesTheRest)
 {
     const FitCase &c = GetParam();
-    const QString longName = QStringLiteral("Salon lepote i masaže Ružica d.o.o.").left(c.nameLength);
+    const QString longName =
+        QStringLiteral("Salon lepote i masaže Ružica d.o.o., Kneza Miloša 12, Aranđelovac, Šumadija").left(c.nameLength);
     std::unique_ptr<db::MemDataset> ds = fill(2000, -1, {});
     std::unique_ptr<db::MemDataset> loaded;
     db::DataSource source(ds.get());
@@ -522,9 +523,16 @@ TEST_P(ColumnFit, TextsFitWholeSavedWidthsWinAndTheLastColumnTakesTheRest)
     }
     if (!c.chosenWidth && inView && grid->fontMetrics().horizontalAdvance(shown) < 300)
         EXPECT_LT(grid->columnWidth(0), 300) << "no wider than its text needs";
-    // The empty note keeps its width, the last column takes the rest, and
+    // The empty note keeps its width while the name fits beside it, else it
+    // yields its room down to its title; the last column takes the rest, and
     // nothing needs a horizontal scroll bar.
-    EXPECT_EQ(grid->columnWidth(1), 200);
+    const int title = grid->horizontalHeader()->sectionSizeHint(1);
+    if (grid->columnWidth(0) + 200 + 50 <= grid->viewport()->width() || c.chosenWidth || !inView) {
+        EXPECT_EQ(grid->columnWidth(1), 200);
+    } else {
+        EXPECT_LT(grid->columnWidth(1), 200);
+        EXPECT_GE(grid->columnWidth(1), title);
+    }
     const int used = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2);
     if (!c.chosenWidth || grid->columnWidth(0) + 200 + 50 <= grid->viewport()->width())
         EXPECT_EQ(used, grid->viewport()->width());
@@ -538,13 +546,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ColumnFit,
     testing::Values(FitCase{"longNameInViewFitsWhole", 3, 26, false},
                     FitCase{"longNameOnTheFirstRow", 0, 18, false},
+                    FitCase{"longNameTakesTheRoomOfTheEmptyColumn", 5, 70, false},
                     FitCase{"rowFarBelowTheViewIsNotMeasured", 1500, 26, false},
                     FitCase{"rowJustBelowTheViewIsNotMeasured", 60, 26, false},
                     FitCase{"chosenWidthWinsOverALongName", 2, 26, true}),
     [](const testing::TestParamInfo<FitCase> &info) { return std::string(info.param.name); });
 
 // A text longer than the grid can show is cut only as far as it must be:
-// the other columns keep their widths and the grid does not scroll.
+// the other columns give up the room their texts do not need (a given
+// width too), keep their texts and titles whole, and the grid does not
+// scroll.
 TEST(ColumnFitLimits, ATextTooLongForTheViewportTakesOnlyTheRoomLeft)
 {
     auto ds = std::make_unique<db::MemDataset>();
@@ -572,7 +583,9 @@ TEST(ColumnFitLimits, ATextTooLongForTheViewportTakesOnlyTheRoomLeft)
     const int viewport = grid->viewport()->width();
     const QFontMetrics fm = grid->fontMetrics();
     EXPECT_GT(grid->columnWidth(0), fm.horizontalAdvance(QStringLiteral("Hotel Šumadija Aranđelovac")));
-    EXPECT_EQ(grid->columnWidth(2), 50);
+    EXPECT_LT(grid->columnWidth(2), 50) << "the short code yields its given room";
+    EXPECT_GE(grid->columnWidth(2), grid->horizontalHeader()->sectionSizeHint(2));
+    EXPECT_GE(grid->columnWidth(2), fm.horizontalAdvance(QStringLiteral("c1")) + 6);
     EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2), viewport);
     EXPECT_GT(grid->columnWidth(1), 100) << "the comment takes the room left";
     EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
