@@ -15,10 +15,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace ui {
@@ -65,6 +68,13 @@ struct DBGrid::Private : detail::PendingEdit
     DBGridDelegate *delegate = nullptr;
     QList<GridColumn> columns;
     std::vector<int> widths; // shown width per column; 0: not known yet
+    // Per column: its width was set from outside the grid's own sizing (the
+    // user dragged it, settings restored it, code set it). Such widths are
+    // never fitted to the content.
+    std::vector<bool> chosen;
+    // Per column: the width fitted to the content, before the last column
+    // takes what is left; 0: not fitted.
+    std::vector<int> fitted;
     GridOptions options = DefaultOptions;
     detail::KeyHooks hooks;
     QToolButton *editButton = nullptr;
@@ -75,6 +85,7 @@ struct DBGrid::Private : detail::PendingEdit
     bool removingRows = false;   // the model takes out rows the dataset removed
     bool movingDataset = false;  // the grid moves the dataset
     bool applyingWidths = false;
+    bool fitting = false;
     bool inViewKeyPress = false; // a key the grid already hooked goes on to an editor
     QList<QMetaObject::Connection> datasetConnections;
 
@@ -287,8 +298,12 @@ DBGrid::DBGrid(QWidget *parent)
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int size) {
-                if (!d->applyingWidths && column < int(d->widths.size()) && size > 0)
+                if (!d->applyingWidths && column < int(d->widths.size()) && column < int(d->chosen.size())
+                    && size > 0) {
                     d->widths[std::size_t(column)] = size;
+                    d->chosen[std::size_t(column)] = true;
+                    fillLastColumn();
+                }
             });
     connect(vh, &QHeaderView::sectionClicked, this, [this](int row) {
         const QModelIndex index = d->model->index(row, std::max(0, d->currentColumn));
@@ -399,6 +414,7 @@ void DBGrid::applyColumns()
         d->model->setColumnReadOnly(i, d->columns[i].readOnly);
     }
     d->widths.assign(std::size_t(d->model->columnCount()), 0);
+    d->chosen.assign(d->widths.size(), false);
     for (int i = 0; i < d->columns.size(); ++i)
         d->widths[std::size_t(i)] = std::max(0, d->columns[i].width);
     applyWidths();
@@ -410,6 +426,7 @@ void DBGrid::applyWidths()
 {
     if (d->widths.size() != std::size_t(d->model->columnCount()))
         d->widths.resize(std::size_t(d->model->columnCount()), 0);
+    d->chosen.resize(d->widths.size(), false);
     d->applyingWidths = true;
     for (int c = 0; c < d->model->columnCount(); ++c) {
         int &w = d->widths[std::size_t(c)];
@@ -421,6 +438,174 @@ void DBGrid::applyWidths()
         horizontalHeader()->setSectionResizeMode(c, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
     }
     d->applyingWidths = false;
+    fitColumns();
+}
+
+bool DBGrid::isColumnWidthChosen(int column) const
+{
+    return column >= 0 && column < int(d->chosen.size()) && d->chosen[std::size_t(column)];
+}
+
+// The widest display text of a column over the rows in the viewport, with
+// the cell's margins and grid line. Rows are uniform, so the rows shown
+// follow from the scroll position and the viewport's height alone; rows
+// above or below are never read.
+int DBGrid::visibleContentWidth(int column) const
+{
+    const int rows = d->model->rowCount();
+    if (rows == 0)
+        return 0;
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int first = std::clamp(rowAt(0), 0, rows - 1);
+    const int last = std::min(rows - 1, first + viewport()->height() / rowHeight);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (int row = first; row <= last; ++row)
+        widest = std::max(widest, itemDelegateForIndex(d->model->index(row, column))
+                                      ->sizeHint(option, d->model->index(row, column)).width());
+    return widest + (showGrid() ? 1 : 0) + 4;
+}
+
+// Fits the columns whose widths nobody chose to their titles and to the
+// rows in view. Each column has three measures: its least (the title), what
+// its content needs (the widest of title and rows in view) and what it wants
+// (that, or the width it was given or its widest expected value needs, when
+// larger). When all wants fit, each
+// column gets its want; else each gets its need and a share of what is
+// left of the given widths' surplus, so that a wide column with little in
+// it yields its room to a text that would be cut; when not even the needs
+// fit, the longest texts are cut back to a common limit, never below their
+// titles. The last column then takes what is left.
+void DBGrid::fitColumns()
+{
+    const int count = d->model->columnCount();
+    d->fitted.assign(std::size_t(count), 0);
+    // Not before the widths follow the model's columns.
+    if (d->fitting || count == 0 || !dataset() || d->widths.size() != std::size_t(count)
+        || d->chosen.size() != std::size_t(count))
+        return;
+    d->fitting = true;
+    QHeaderView *header = horizontalHeader();
+    struct Want
+    {
+        int column, least, need, want;
+        bool stretch;
+    };
+    std::vector<Want> wants;
+    int taken = 0; // by the columns that keep their widths
+    bool stretched = false;
+    for (int c = 0; c < count; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const bool stretch = c < d->columns.size() && d->columns[c].stretch;
+        stretched = stretched || stretch;
+        if (d->chosen[std::size_t(c)] && !stretch) {
+            taken += columnWidth(c);
+            continue;
+        }
+        const int title = header->isHidden() ? 0 : header->sectionSizeHint(c);
+        int given = c < d->columns.size() ? d->columns[c].width : -1;
+        // Room for the widest value expected counts as a given width.
+        if (c < d->columns.size() && !d->columns[c].widest.isEmpty())
+            given = std::max(given, fontMetrics().horizontalAdvance(d->columns[c].widest) + 10);
+        const int narrowest = fontMetrics().averageCharWidth() * 4 + 10; // for a column with no width given
+        const int least = std::max(title, given > 0 ? std::min(given, narrowest) : narrowest);
+        const int need = std::max(least, visibleContentWidth(c));
+        // A stretched column takes part in sharing the room, and the header
+        // gives it the rest.
+        wants.push_back({c, least, need, std::max(need, given), stretch});
+    }
+    int available = viewport()->width();
+    // A scroll bar the rows will need takes its room from the columns.
+    QScrollBar *bar = verticalScrollBar();
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const bool barNeeded = verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+        && qint64(d->model->rowCount()) * rowHeight > viewport()->height();
+    if (barNeeded && !bar->isVisible())
+        available -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int room = available - taken;
+
+    qint64 wanted = 0, needed = 0, least = 0;
+    for (const Want &w : wants) {
+        wanted += w.want;
+        needed += w.need;
+        least += w.least;
+    }
+    std::vector<int> widths;
+    if (wanted <= room) {
+        for (const Want &w : wants)
+            widths.push_back(w.want);
+    } else if (needed <= room) {
+        const qint64 surplus = wanted - needed;
+        for (const Want &w : wants)
+            widths.push_back(w.need + int(qint64(w.want - w.need) * (room - needed) / std::max<qint64>(1, surplus)));
+    } else if (least < room) {
+        // The largest limit at which the columns fit: each takes its need up
+        // to the limit, and never less than its least.
+        const auto sumAt = [&wants](int cap) {
+            qint64 sum = 0;
+            for (const Want &w : wants)
+                sum += std::max(w.least, std::min(w.need, cap));
+            return sum;
+        };
+        int low = 0;
+        int high = room;
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (sumAt(mid) <= room)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        for (const Want &w : wants)
+            widths.push_back(std::max(w.least, std::min(w.need, low)));
+    } else {
+        for (const Want &w : wants) // not even the titles fit: the grid scrolls
+            widths.push_back(w.least);
+    }
+    d->applyingWidths = true;
+    int used = taken;
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+        d->fitted[std::size_t(wants[i].column)] = widths[i];
+        used += widths[i];
+    }
+    const int last = lastVisibleColumn();
+    for (const Want &w : wants) {
+        if (w.stretch)
+            continue;
+        int width = d->fitted[std::size_t(w.column)];
+        if (w.column == last && !stretched && used < available)
+            width += available - used;
+        if (columnWidth(w.column) != width)
+            setColumnWidth(w.column, width);
+    }
+    d->applyingWidths = false;
+    d->fitting = false;
+}
+
+// After a column was sized from outside, the fitted last column takes what
+// is left now, and never less than its content; the others stay as they are.
+void DBGrid::fillLastColumn()
+{
+    const int last = lastVisibleColumn();
+    if (last < 0 || d->fitting || isColumnWidthChosen(last) || last >= int(d->fitted.size())
+        || d->fitted[std::size_t(last)] <= 0)
+        return;
+    int others = 0;
+    for (int c = 0; c < last; ++c) {
+        if (!isColumnHidden(c)) {
+            if (c < d->columns.size() && d->columns[c].stretch)
+                return; // the header shares the room
+            others += columnWidth(c);
+        }
+    }
+    const int width = std::max(d->fitted[std::size_t(last)], viewport()->width() - others);
+    if (columnWidth(last) != width) {
+        d->applyingWidths = true;
+        setColumnWidth(last, width);
+        d->applyingWidths = false;
+    }
 }
 
 int DBGrid::fittingWidth() const
@@ -432,7 +617,13 @@ int DBGrid::fittingWidth() const
             continue;
         const bool stretch = c < d->columns.size() && d->columns[c].stretch;
         const int own = c < int(d->widths.size()) ? d->widths[std::size_t(c)] : 0;
-        width += stretch ? own : columnWidth(c);
+        const int fitted = c < int(d->fitted.size()) ? d->fitted[std::size_t(c)] : 0;
+        if (stretch)
+            width += own;
+        else if (isColumnWidthChosen(c))
+            width += columnWidth(c);
+        else // the last column's share of the rest does not count
+            width += std::max(own, fitted);
     }
     return width;
 }
@@ -478,6 +669,7 @@ void DBGrid::setColumnVisible(int column, bool visible)
     if (column < d->columns.size())
         d->columns[column].visible = visible;
     setColumnHidden(column, !visible);
+    fitColumns();
     placeEditButton();
 }
 
@@ -937,6 +1129,16 @@ void DBGrid::placeEditButton()
     d->editButton->setFocusProxy(d->editor);
     d->editButton->show();
     d->editButton->raise();
+}
+
+// The viewport's width changes with the window and with the scroll bars:
+// the fitted columns follow, and the last one takes the new rest.
+bool DBGrid::viewportEvent(QEvent *event)
+{
+    const bool result = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return result;
 }
 
 void DBGrid::updateGeometries()

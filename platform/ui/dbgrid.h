@@ -24,12 +24,12 @@ struct GridColumn
 {
     QString fieldName;
     QString title;          // empty: the field's display label
-    int width = -1;         // pixels; -1: a default from the field
+    int width = -1;         // pixels, shown while the content fits; -1: fitted to title and content
     bool readOnly = false;
     bool ellipsis = false;  // a "..." button in the current cell
     QStringList pickList;   // not empty: the cell edits with a combo box
     bool visible = true;
-    QString widest;         // the widest value expected; a width of -1 fits it whole
+    QString widest;         // the widest value expected; room for it is kept while the content fits
     bool stretch = false;   // takes the room the other columns leave (width: its least)
 };
 
@@ -128,10 +128,17 @@ public:
     // The cell under a point given in screen coordinates.
     GridCell mouseCell(const QPoint &globalPos) const;
 
-    // The width that shows every visible column at its own width, with the
-    // row indicator, the frame and a vertical scroll bar; a stretched column
-    // counts with its own width.
+    // The width that shows every visible column at its own width (a fitted
+    // one at the larger of its default and its fitted width, without the
+    // last column's share of the rest), with the row indicator, the frame
+    // and a vertical scroll bar; a stretched column counts with its own width.
     int fittingWidth() const;
+
+    // True when the column's width was set from outside the grid's own
+    // fitting: dragged by the user, restored from settings or set by code.
+    // The other visible columns fit their titles and the rows in view after
+    // every load and resize, and the last of them takes the room left.
+    bool isColumnWidthChosen(int column) const;
 
     // Visible columns with their titles and shown widths, for printing.
     QList<PrintColumn> printableColumns() const;
@@ -156,6 +163,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -167,6 +175,9 @@ private:
     void applyColumns();
     void applyWidths();
     void applyOptions();
+    void fitColumns();
+    void fillLastColumn();
+    int visibleContentWidth(int column) const;
     void followDataset(int row);
     void moveDatasetTo(int row);
     bool canAppend() const;

@@ -275,10 +275,11 @@ void WindowState::save() const
         s->setValue(QStringLiteral("splitters/") + splitter->objectName(), splitter->saveState());
     for (QAbstractItemView *view : ownedChildren<QAbstractItemView>(m_widget)) {
         if (auto *grid = qobject_cast<DBGrid *>(view)) {
+            // Only widths someone chose: the others fit the next load's content.
             QVariantMap widths;
             const QList<GridColumn> columns = grid->columns();
             for (int c = 0; c < columns.size(); ++c) {
-                if (!grid->isColumnHidden(c) && grid->columnWidth(c) > 0)
+                if (!grid->isColumnHidden(c) && grid->columnWidth(c) > 0 && grid->isColumnWidthChosen(c))
                     widths.insert(columns[c].fieldName, grid->columnWidth(c));
             }
             if (!widths.isEmpty())

@@ -9,6 +9,7 @@
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/support/eventwaits.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -89,8 +90,13 @@ TEST_F(DetailTest, WindowShowsTheHeaderControlsTheItemColumnsAndTheTotalsPanels)
         SCOPED_TRACE(expected[c].field);
         EXPECT_EQ(columns[c].fieldName, QString::fromLatin1(expected[c].field));
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(expected[c].title));
-        if (expected[c].width > 0)
-            EXPECT_EQ(form->DocumentItemDBG->columnWidth(c), expected[c].width);
+        // The stated width while the title fits in it (no items yet); the
+        // last column takes the rest of the grid.
+        const int title = form->DocumentItemDBG->horizontalHeader()->sectionSizeHint(c);
+        if (expected[c].width > 0 && c + 1 < columns.size())
+            EXPECT_EQ(form->DocumentItemDBG->columnWidth(c), std::max(expected[c].width, title));
+        else if (expected[c].width > 0)
+            EXPECT_GE(form->DocumentItemDBG->columnWidth(c), std::max(expected[c].width, title));
         EXPECT_EQ(columns[c].readOnly, expected[c].readOnly);
         EXPECT_EQ(columns[c].ellipsis, expected[c].ellipsis);
     }

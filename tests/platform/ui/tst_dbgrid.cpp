@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -427,4 +429,171 @@ TEST_F(GridFixture, APostedRowThatMovesInTheSortKeepsGridAndDatasetTogether)
         EXPECT_EQ(grid->model()->index(row, 1).data().toString(),
                   ds->displayTextAt(row, ds->fieldByName("name").index()));
     }
+}
+
+// --- columns fitted to their content
+
+namespace {
+
+// A grid of `rows` rows with a text column next to a wide empty one and a
+// last column, shown 600 pixels wide; each case puts long texts somewhere.
+struct FitCase
+{
+    const char *name;
+    int longRow;          // the row holding the long name; -1: none
+    int nameLength;       // characters of the long name
+    bool chosenWidth;     // the name's width set from outside before the load
+};
+
+void PrintTo(const FitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ColumnFit : public testing::TestWithParam<FitCase>
+{
+protected:
+    std::unique_ptr<db::MemDataset> fill(int rows, int longRow, const QString &longName)
+    {
+        auto ds = std::make_unique<db::MemDataset>();
+        ds->addField(QStringLiteral("name"), db::FieldType::Text, 200).setDisplayLabel(QStringLiteral("Naziv"));
+        ds->addField(QStringLiteral("note"), db::FieldType::Text, 200).setDisplayLabel(QStringLiteral("Napomena"));
+        ds->addField(QStringLiteral("code"), db::FieldType::Text, 10).setDisplayLabel(QStringLiteral("Šifra"));
+        ds->open();
+        ds->disableControls();
+        for (int i = 0; i < rows; ++i) {
+            ds->append();
+            ds->fieldByName(QStringLiteral("name")).setString(i == longRow ? longName : QStringLiteral("n%1").arg(i));
+            ds->fieldByName(QStringLiteral("code")).setString(QStringLiteral("c%1").arg(i));
+            ds->post();
+        }
+        ds->enableControls();
+        ds->first();
+        return ds;
+    }
+
+    // The text shows whole: its width, the cell's margins and the grid line.
+    static bool fits(const ui::DBGrid &grid, int column, const QString &text)
+    {
+        const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+        return grid.fontMetrics().horizontalAdvance(text) + 2 * margin + 1 <= grid.columnWidth(column);
+    }
+};
+
+} // namespace
+
+TEST_P(ColumnFit, TextsFitWholeSavedWidthsWinAndTheLastColumnTakesTheRest)
+{
+    const FitCase &c = GetParam();
+    const QString longName =
+        QStringLiteral("Salon lepote i masaže Ružica d.o.o., Kneza Miloša 12, Aranđelovac, Šumadija").left(c.nameLength);
+    std::unique_ptr<db::MemDataset> ds = fill(2000, -1, {});
+    std::unique_ptr<db::MemDataset> loaded;
+    db::DataSource source(ds.get());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new ui::DBGrid(&window);
+    layout->addWidget(grid);
+    grid->setOptions(ui::GridOption::Titles | ui::GridOption::ColumnResize | ui::GridOption::Lines);
+    grid->setDataSource(&source);
+    // The note is given a width of 200 though it is empty; the name only 60.
+    grid->setColumns({ui::readOnlyColumn("name", 60), ui::readOnlyColumn("note", 200), ui::readOnlyColumn("code", 50)});
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    if (c.chosenWidth)
+        grid->setColumnWidth(0, 55); // as settings restore a width, or a user drags it
+
+    // The load: the long name where the case puts it.
+    ds->close();
+    loaded = fill(2000, c.longRow, longName);
+    source.setDataset(loaded.get());
+
+    const int rowsInView = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    ASSERT_GT(rowsInView, 3);
+    const QString shown = loaded->displayTextAt(std::max(0, c.longRow), 0);
+    const bool inView = c.longRow >= 0 && c.longRow < rowsInView;
+    if (c.chosenWidth) {
+        EXPECT_EQ(grid->columnWidth(0), 55) << "a chosen width is never fitted";
+        EXPECT_TRUE(grid->isColumnWidthChosen(0));
+    } else if (inView) {
+        EXPECT_TRUE(fits(*grid, 0, shown)) << grid->columnWidth(0);
+    } else {
+        EXPECT_EQ(grid->columnWidth(0), 60) << "rows out of view are not measured";
+    }
+    if (!c.chosenWidth && inView && grid->fontMetrics().horizontalAdvance(shown) < 300)
+        EXPECT_LT(grid->columnWidth(0), 300) << "no wider than its text needs";
+    // The empty note keeps its width while the name fits beside it, else it
+    // yields its room down to its title; the last column takes the rest, and
+    // nothing needs a horizontal scroll bar.
+    const int title = grid->horizontalHeader()->sectionSizeHint(1);
+    if (grid->columnWidth(0) + 200 + 50 <= grid->viewport()->width() || c.chosenWidth || !inView) {
+        EXPECT_EQ(grid->columnWidth(1), 200);
+    } else {
+        EXPECT_LT(grid->columnWidth(1), 200);
+        EXPECT_GE(grid->columnWidth(1), title);
+    }
+    const int used = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2);
+    if (!c.chosenWidth || grid->columnWidth(0) + 200 + 50 <= grid->viewport()->width())
+        EXPECT_EQ(used, grid->viewport()->width());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(grid->isColumnWidthChosen(2));
+    grid->setColumnWidth(2, 70);
+    EXPECT_TRUE(grid->isColumnWidthChosen(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnFit,
+    testing::Values(FitCase{"longNameInViewFitsWhole", 3, 26, false},
+                    FitCase{"longNameOnTheFirstRow", 0, 18, false},
+                    FitCase{"longNameTakesTheRoomOfTheEmptyColumn", 5, 70, false},
+                    FitCase{"rowFarBelowTheViewIsNotMeasured", 1500, 26, false},
+                    FitCase{"rowJustBelowTheViewIsNotMeasured", 60, 26, false},
+                    FitCase{"chosenWidthWinsOverALongName", 2, 26, true}),
+    [](const testing::TestParamInfo<FitCase> &info) { return std::string(info.param.name); });
+
+// A text longer than the grid can show is cut only as far as it must be:
+// the other columns give up the room their texts do not need (a given
+// width too), keep their texts and titles whole, and the grid does not
+// scroll.
+TEST(ColumnFitLimits, ATextTooLongForTheViewportTakesOnlyTheRoomLeft)
+{
+    auto ds = std::make_unique<db::MemDataset>();
+    ds->addField(QStringLiteral("name"), db::FieldType::Text, 20).setDisplayLabel(QStringLiteral("Naziv"));
+    ds->addField(QStringLiteral("comment"), db::FieldType::Text, 2000).setDisplayLabel(QStringLiteral("Komentar"));
+    ds->addField(QStringLiteral("code"), db::FieldType::Text, 10).setDisplayLabel(QStringLiteral("Šifra"));
+    ds->open();
+    ds->append();
+    ds->fieldByName(QStringLiteral("name")).setString(QStringLiteral("Hotel Šumadija Aranđelovac"));
+    ds->fieldByName(QStringLiteral("comment")).setString(QStringLiteral("dugačak komentar ").repeated(40));
+    ds->fieldByName(QStringLiteral("code")).setString(QStringLiteral("c1"));
+    ds->post();
+    db::DataSource source(ds.get());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new ui::DBGrid(&window);
+    layout->addWidget(grid);
+    grid->setOptions(ui::GridOption::Titles | ui::GridOption::Lines);
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    grid->setDataSource(&source);
+    grid->setColumns({ui::readOnlyColumn("name", 60), ui::readOnlyColumn("comment", 100), ui::readOnlyColumn("code", 50)});
+
+    const int viewport = grid->viewport()->width();
+    const QFontMetrics fm = grid->fontMetrics();
+    EXPECT_GT(grid->columnWidth(0), fm.horizontalAdvance(QStringLiteral("Hotel Šumadija Aranđelovac")));
+    EXPECT_LT(grid->columnWidth(2), 50) << "the short code yields its given room";
+    EXPECT_GE(grid->columnWidth(2), grid->horizontalHeader()->sectionSizeHint(2));
+    EXPECT_GE(grid->columnWidth(2), fm.horizontalAdvance(QStringLiteral("c1")) + 6);
+    EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2), viewport);
+    EXPECT_GT(grid->columnWidth(1), 100) << "the comment takes the room left";
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+
+    // A wider window gives the cut comment more.
+    const int before = grid->columnWidth(1);
+    window.resize(800, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid->viewport()->width(), viewport);
+    EXPECT_EQ(grid->columnWidth(1), before + grid->viewport()->width() - viewport);
 }

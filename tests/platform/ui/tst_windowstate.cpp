@@ -132,6 +132,43 @@ TEST_F(WindowStateTest, SizePlaceSplitterAndColumnWidthsComeBackInTheNextWindow)
     EXPECT_EQ(second.grid->columnWidth(1), 90);
 }
 
+// Only widths someone chose are kept: the others fit the content of the
+// next window's rows, and a chosen width comes back without the fitted ones.
+TEST_F(WindowStateTest, FittedWidthsAreNotKeptChosenOnesAre)
+{
+    const QString key = QStringLiteral("windows/TestWindow/grids/grid");
+    {
+        Window first(&source);
+        first.widget.show();
+        EXPECT_FALSE(first.grid->isColumnWidthChosen(0));
+        first.widget.close();
+    }
+    EXPECT_FALSE(ui::WindowState::settings()->contains(key)) << "nothing was chosen";
+
+    items->first();
+    items->edit();
+    items->fieldByName(QStringLiteral("name")).setString(QStringLiteral("Salon lepote Ruž"));
+    items->post();
+    {
+        Window second(&source);
+        second.widget.show();
+        const QString name = QStringLiteral("Salon lepote Ruž");
+        EXPECT_GT(second.grid->columnWidth(0), second.grid->fontMetrics().horizontalAdvance(name));
+        second.grid->setColumnWidth(0, 90); // as the user drags it
+        second.widget.close();
+    }
+    const QVariantMap saved = ui::WindowState::settings()->value(key).toMap();
+    EXPECT_EQ(saved.value(QStringLiteral("name")).toInt(), 90);
+    EXPECT_FALSE(saved.contains(QStringLiteral("price")));
+    Window third(&source);
+    third.widget.show();
+    EXPECT_EQ(third.grid->columnWidth(0), 90);
+    EXPECT_TRUE(third.grid->isColumnWidthChosen(0));
+    EXPECT_FALSE(third.grid->isColumnWidthChosen(1));
+    EXPECT_EQ(third.grid->columnWidth(0) + third.grid->columnWidth(1), third.grid->viewport()->width())
+        << "the last column takes the rest";
+}
+
 TEST_F(WindowStateTest, APlaceOffEveryScreenAndASizeTooLargeAreFittedAndCentred)
 {
     {
