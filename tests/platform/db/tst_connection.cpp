@@ -433,7 +433,9 @@ TEST_F(ConnectionTest, PasswordNeverInErrorText)
         other.open(p);
         ADD_FAILURE() << "connected";
     } catch (const DatabaseError &e) {
-        EXPECT_EQ(e.number(), 1045u); // access denied
+        // Access denied: 1045, or 1698, which the shared test server gave
+        // once in a busy run (the console takes both as a refused login).
+        EXPECT_TRUE(e.number() == 1045u || e.number() == 1698u) << e.number();
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains(p.password));
         EXPECT_FALSE(e.text().contains(p.password));
     }
