@@ -163,9 +163,8 @@ void dropQuietly(db::Connection &admin, const QString &account)
 // commands choose no database, as accounts belong to the whole server.
 QString inUnfinished(const QString &database, QString sql)
 {
-    QString quoted = database;
-    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return sql.replace(QStringLiteral("account_unfinished"), QLatin1Char('`') + quoted + QStringLiteral("`.account_unfinished"));
+    return sql.replace(QStringLiteral("account_unfinished"),
+                       db::quotedIdentifier(database) + QStringLiteral(".account_unfinished"));
 }
 
 // An account whose adding was begun and not finished: the role asked for

@@ -29,13 +29,6 @@ AccountNameProblem nameProblem(const QString &name, int maxLength)
     return AccountNameProblem::None;
 }
 
-QString quotedIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + quoted + QLatin1Char('`');
-}
-
 QString quotedText(const QString &name)
 {
     QString quoted = name;
@@ -44,6 +37,13 @@ QString quotedText(const QString &name)
 }
 
 } // namespace
+
+QString quotedIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
 
 AccountNameProblem userNameProblem(const QString &user)
 {

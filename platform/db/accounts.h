@@ -25,6 +25,10 @@ AccountNameProblem userNameProblem(const QString &user);
 // The host part ('%', 'localhost', '192.168.1.%', ...).
 AccountNameProblem hostNameProblem(const QString &host);
 
+// A name (a database, a user, a host) as a quoted identifier: in backticks,
+// a backtick in it doubled.
+QString quotedIdentifier(const QString &name);
+
 // `user`@`host`, each quoted as an identifier (a backquote doubled), which
 // the server reads the same whatever its sql_mode (backslashes and double
 // quotes mean nothing there). The names must have passed the checks above.

@@ -632,13 +632,7 @@ void Dataset::post()
     else
         storeUpdate(d->editOriginal, d->rows[slot]);
     d->storeRow = -1;
-
-    d->editOriginal = Record();
-    d->modified = false;
-    const int pos = d->current;
-    d->notifyRowChanged(pos);
-    d->setState(DatasetState::Browse);
-    d->setCurrent(d->placeRow(pos));
+    d->endEditAsStored();
 
     const Event after = d->afterPost;
     if (after)
@@ -649,12 +643,19 @@ void Dataset::acceptAsStored()
 {
     if (!isEditing())
         return;
-    d->editOriginal = Record();
-    d->modified = false;
-    const int pos = d->current;
-    d->notifyRowChanged(pos);
-    d->setState(DatasetState::Browse);
-    d->setCurrent(d->placeRow(pos));
+    d->endEditAsStored();
+}
+
+// The end of a post once the row is stored (or known to be): the edited row
+// is the row, in its sort position, and the dataset browses.
+void Dataset::Private::endEditAsStored()
+{
+    editOriginal = Record();
+    modified = false;
+    const int pos = current;
+    notifyRowChanged(pos);
+    setState(DatasetState::Browse);
+    setCurrent(placeRow(pos));
 }
 
 void Dataset::cancel()

@@ -171,6 +171,7 @@ struct Dataset::Private
     void sortView();                            // whole view by sortKeys
     bool rowLess(quint32 a, quint32 b) const;   // storage indexes
     int placeRow(int viewRow);                  // moves a posted row to its sort position
+    void endEditAsStored();                     // a post's end, once the row is stored
     void rebuildView();                         // all live rows, sorted
     QCollator &textCollator();
 };

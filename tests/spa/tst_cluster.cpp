@@ -221,6 +221,20 @@ NodeRows rowsOn(const db::ConnectionParams &params)
     return rows;
 }
 
+// A new work order of the list open in the editor, with `items` items of
+// the product, its header in edit.
+std::unique_ptr<TSpaDetailForm> newWorkOrderInEditor(const host::TProductDesc &product, int items)
+{
+    spatest::openWorkOrderList();
+    SpaDM->SpaDocumentZQ->append();
+    std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
+    form->show();
+    for (int i = 0; i < items; ++i)
+        form->AddDocumentItem(product);
+    SpaDM->SpaDocumentZQ->edit();
+    return form;
+}
+
 class Cluster : public testing::Test
 {
 protected:
@@ -335,16 +349,10 @@ TEST_F(Cluster, ANodeKilledUnderASaveAndStartedAgain)
     ASSERT_TRUE(fx.connection().isClusterNode());
 
     ScriptedDialogs dialogs;
-    spatest::openWorkOrderList();
-    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
-    doc->append();
-    std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
-    form->show();
     constexpr int Items = 3;
-    for (int i = 0; i < Items; ++i)
-        form->AddDocumentItem(product);
+    std::unique_ptr<TSpaDetailForm> form = newWorkOrderInEditor(product, Items);
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
     const QString comment = QStringLiteral("nalog pri padu čvora");
-    doc->edit();
     SpaDM->SpaDocumentZQcomment->setString(comment);
 
     const qint64 editorConnection = countOf(fx.connection(), QStringLiteral("SELECT CONNECTION_ID()"));
@@ -434,15 +442,9 @@ TEST_F(Cluster, ASaveWhoseCommitReplyIsLostIsStoredOnce)
     ASSERT_TRUE(fx.connection().isClusterNode());
 
     ScriptedDialogs dialogs;
-    spatest::openWorkOrderList();
-    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
-    doc->append();
-    std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
-    form->show();
     constexpr int Items = 3;
-    for (int i = 0; i < Items; ++i)
-        form->AddDocumentItem(product);
-    doc->edit();
+    std::unique_ptr<TSpaDetailForm> form = newWorkOrderInEditor(product, Items);
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
     SpaDM->SpaDocumentZQcomment->setString(QStringLiteral("odgovor izgubljen"));
 
     proxy->arm(&spatest::CutProxy::isCommit, spatest::CutProxy::Cut::AfterReply);
