@@ -35,7 +35,8 @@
 
 namespace {
 
-constexpr int DocumentCount = 200000;
+// The number of work orders; the first argument, when given.
+int DocumentCount = 200000;
 constexpr int PartnerCount = 2000;
 constexpr int Runs = 5;
 
@@ -217,5 +218,6 @@ int main(int argc, char **argv)
     // needed for the search panel and the list.
     bench::prepareWindows();
     QApplication app(argc, argv);
+    DocumentCount = bench::positiveArgument(argc, argv, 1, DocumentCount);
     return bench::runReporting("bench_search", run);
 }
