@@ -176,6 +176,8 @@ install(FILES ${SPA_PACKAGING_DIR}/lintian-overrides
 # The user guide and its pictures, which "Pomoć" → "Uputstvo" opens.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The data folder that a first start copies (when the build could make it).
+install(DIRECTORY ${CMAKE_BINARY_DIR}/share/spa/mariadb-template DESTINATION ${CMAKE_INSTALL_DATADIR}/spa OPTIONAL)
 
 # The installed tree works on its own: installed into a throwaway prefix, the
 # console finds its module and stops cleanly, and the files a Debian package

@@ -5,6 +5,7 @@
 #include "platform/db/accounts.h"
 #include "platform/db/privateserver.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,13 @@ QString EmbeddedDatabase::defaultDataDir()
            + QStringLiteral("/mariadb");
 }
 
+QString EmbeddedDatabase::dataTemplateDir()
+{
+    if (qEnvironmentVariableIsSet("SPA_DATA_TEMPLATE"))
+        return qEnvironmentVariable("SPA_DATA_TEMPLATE");
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/spa/mariadb-template"));
+}
+
 QString EmbeddedDatabase::socketPathFor(const QString &dataDir)
 {
     const QString name = socketName(dataDir);
@@ -92,7 +100,9 @@ void EmbeddedDatabase::start()
 {
     if (!m_started) {
         m_socketPath = socketPathFor(m_dataDir);
-        m_server = std::make_unique<db::PrivateServer>(m_dataDir, m_socketPath);
+        db::PrivateServer::Options options;
+        options.templateDir = dataTemplateDir();
+        m_server = std::make_unique<db::PrivateServer>(m_dataDir, m_socketPath, options);
         m_server->start();
         m_started = true;
     }

@@ -40,6 +40,11 @@ public:
 
     // <AppDataLocation>/mariadb.
     static QString defaultDataDir();
+    // The prepared data folder that a first start copies (the tables and the
+    // demo data in place; made by scripts/make-data-template when the console
+    // is built): SPA_DATA_TEMPLATE when set (empty: none), else
+    // share/spa/mariadb-template beside the program's folder.
+    static QString dataTemplateDir();
     // A short socket path for a data folder, in a folder of the user's own
     // (mode 0700): $XDG_RUNTIME_DIR/spa-console, or /tmp/spa-<uid> when the
     // runtime folder is unset or its path would be too long for a socket.

@@ -1,8 +1,11 @@
 #include "platform/db/privateserver.h"
 
+#include "platform/db/accounts.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,8 +15,10 @@
 #include <mysql.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <cstring>
+#include <vector>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,11 +180,13 @@ void PrivateServer::start()
             QStringLiteral("Cannot create the socket folder %1.").arg(socketDir));
     removeStaleFiles(programs);
     prepareTempDir();
-    if (!QFileInfo(m_dataDir + QStringLiteral("/mysql")).isDir())
+    if (!QFileInfo(m_dataDir + QStringLiteral("/mysql")).isDir() && !copyTemplate())
         install(programs, created);
 
     const qint64 pid = launch(programs);
     waitUntilUp(programs, pid);
+    // The OS user's account is there now: the copy is an ordinary data folder.
+    QFile::remove(m_dataDir + QLatin1Char('/') + QLatin1String(TemplateMarker));
 }
 
 PrivateServer::Programs PrivateServer::findPrograms() const
@@ -323,6 +330,127 @@ void PrivateServer::install(const Programs &programs, bool removeOnFailure) cons
         PrivateServerError::Cause::Server);
 }
 
+namespace {
+
+// Copies a file, owner only, leaving holes where the source has blocks of
+// zeros: a prepared data folder is mostly the empty redo log and system
+// tablespace, so the copy writes a tenth of its size.
+bool copySparse(const QString &from, const QString &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    static constexpr std::size_t Block = 64 * 1024;
+    static const std::vector<char> zeros(Block, 0);
+    std::vector<char> buffer(Block);
+    off_t size = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), Block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        size += n;
+        if (std::memcmp(buffer.data(), zeros.data(), std::size_t(n)) == 0) {
+            ok = ::lseek(out, n, SEEK_CUR) >= 0;
+        } else {
+            for (ssize_t done = 0; ok && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                ok = w > 0;
+                done += w > 0 ? w : 0;
+            }
+        }
+        if (!ok)
+            break;
+    }
+    // A file that ends in zeros ends in a hole: its length is set here.
+    ok = ok && ::ftruncate(out, size) == 0;
+    ::close(in);
+    return ::close(out) == 0 && ok;
+}
+
+} // namespace
+
+// Copies the prepared data folder into the data folder, which must be empty
+// (new, or left empty by a first start cut short), owner only. The copy is
+// made beside it and then renamed into its place, so that a copy cut short
+// leaves the data folder empty for the next start. False when there is no
+// prepared folder or the data folder is not empty; a failed copy removes
+// what it wrote and throws.
+bool PrivateServer::copyTemplate() const
+{
+    if (m_options.templateDir.isEmpty())
+        return false;
+    const QDir source(m_options.templateDir);
+    if (!QFileInfo(source.filePath(QLatin1String(TemplateMarker))).isFile()
+        || !QFileInfo(source.filePath(QStringLiteral("mysql"))).isDir())
+        return false;
+    const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (!QDir(m_dataDir).isEmpty(everything))
+        return false;
+    const QString staging = m_dataDir + QStringLiteral(".copy");
+    QDir(staging).removeRecursively(); // a copy cut short
+    if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0)
+        throw PrivateServerError(QStringLiteral("Cannot create the folder %1: %2.")
+                                     .arg(staging, QString::fromLocal8Bit(std::strerror(errno))));
+    QDirIterator it(source.path(), everything, QDirIterator::Subdirectories);
+    QString failed;
+    while (failed.isEmpty() && it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString target = staging + QLatin1Char('/') + source.relativeFilePath(entry.filePath());
+        if (entry.isDir()) {
+            if (::mkdir(QFile::encodeName(target).constData(), 0700) != 0)
+                failed = target;
+        } else if (!copySparse(entry.filePath(), target)) {
+            failed = target;
+        }
+    }
+    // Over the empty data folder in one step.
+    if (failed.isEmpty()
+        && ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(m_dataDir).constData()) != 0)
+        failed = m_dataDir;
+    if (failed.isEmpty())
+        return true;
+    QDir(staging).removeRecursively();
+    throw PrivateServerError(QStringLiteral("Cannot copy the prepared data folder %1 to %2 (%3).")
+                                 .arg(m_options.templateDir, m_dataDir, failed));
+}
+
+// The statements of a first start on a copied data folder, run by the server
+// itself before it takes connections (--init-file): the OS user's account by
+// socket authentication with every right, as mariadb-install-db makes it (but
+// for the proxy right, which the server's own start-up session may not give;
+// nothing here uses it), and the preparing account gone. A statement that
+// fails ends the script, so every one here is one that cannot. Empty when the
+// folder is not such a copy.
+QString PrivateServer::firstStartScript() const
+{
+    QFile marker(m_dataDir + QLatin1Char('/') + QLatin1String(TemplateMarker));
+    if (!marker.open(QIODevice::ReadOnly))
+        return {};
+    const QString preparedBy = QString::fromUtf8(marker.readAll()).trimmed();
+    const QString me = quotedAccount(osUserName(), QStringLiteral("localhost"));
+    QStringList lines = {
+        QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED VIA mysql_native_password USING 'invalid' OR unix_socket;").arg(me),
+        QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO %1 WITH GRANT OPTION;").arg(me)};
+    // root@localhost is in every data folder (socket authentication: the OS
+    // root only), as mariadb-install-db leaves it.
+    if (!preparedBy.isEmpty() && preparedBy != osUserName() && preparedBy != QLatin1String("root")
+        && preparedBy != QLatin1String("mariadb.sys"))
+        lines << QStringLiteral("DROP USER IF EXISTS %1;").arg(quotedAccount(preparedBy, QStringLiteral("localhost")));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 qint64 PrivateServer::launch(const Programs &programs)
 {
     QStringList args = {QStringLiteral("--no-defaults"),
@@ -339,6 +467,16 @@ qint64 PrivateServer::launch(const Programs &programs)
              << QStringLiteral("--bind-address=") + m_options.bindAddress;
     if (isRoot())
         args << QStringLiteral("--user=") + osUserName();
+    const QString firstStart = firstStartScript();
+    if (!firstStart.isEmpty()) {
+        // In the server's own temporary folder (0700), made anew at every start.
+        const QString script = tempDirPath() + QStringLiteral("/first-start.sql");
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(firstStart.toUtf8()) < 0
+            || !file.flush())
+            throw PrivateServerError(QStringLiteral("Cannot write %1.").arg(script));
+        args << QStringLiteral("--init-file=") + script;
+    }
     args << m_options.extraArgs;
 
     m_logOffset = QFileInfo(errorLogPath()).size();

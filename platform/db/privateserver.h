@@ -29,7 +29,8 @@ private:
 };
 
 // A MariaDB server of one user or one test run: its own data folder (mode
-// 0700, created with mariadb-install-db on first use), a unix socket, no
+// 0700, created with mariadb-install-db on first use, or copied from a
+// prepared folder when there is one), a unix socket, no
 // networking unless a TCP port is asked for, socket authentication for the OS user. A server already
 // running on the data folder is reused; stale pid and socket files left by a
 // crash are removed. The server keeps running after this object is destroyed
@@ -51,7 +52,16 @@ public:
         // also listens on this port at bindAddress (tests of TCP clients).
         unsigned tcpPort = 0;
         QString bindAddress = QStringLiteral("127.0.0.1");
+        // A prepared data folder (see TemplateMarker) that a new data folder
+        // is copied from instead of being made by mariadb-install-db, which
+        // takes most of a first start. Empty, or not a prepared folder: none.
+        QString templateDir = {};
     };
+
+    // The file that makes a folder a prepared data folder. It holds the name
+    // of the account that prepared it; in a data folder copied from one it
+    // stays until the first start has made the OS user's own account.
+    static constexpr const char *TemplateMarker = "spa-data-template";
 
     // Server options for short-lived servers (tests, benchmarks): a small
     // buffer pool and redo log, no performance schema.
@@ -99,6 +109,8 @@ private:
     bool createDataDir() const;
     void prepareTempDir() const;
     void install(const Programs &programs, bool removeOnFailure) const;
+    bool copyTemplate() const;
+    QString firstStartScript() const;
     qint64 launch(const Programs &programs);
     void waitUntilUp(const Programs &programs, qint64 pid) const;
     [[noreturn]] void failWithLog(const QString &sentence) const;
