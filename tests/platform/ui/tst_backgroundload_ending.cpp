@@ -10,6 +10,9 @@
 #include "tests/support/eventwaits.h"
 #include "tests/support/testdatabase.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -45,12 +48,18 @@ TEST(BackgroundLoadEnding, EndAllEndsTheRunningLoadsConnectionAndEveryLaterLoadS
     EXPECT_FALSE(secondRan) << "the load's connection outlived the end";
     EXPECT_TRUE(ui::BackgroundLoad::ending());
     ASSERT_NE(loadConnection, 0);
-    EXPECT_EQ(database.connection()
-                  .query(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id"),
-                         {{QStringLiteral("id"), qlonglong(loadConnection)}})
-                  .rows.at(0)
-                  .int64(0),
-              0);
+    // A killed connection's thread leaves the process list once the server
+    // has torn it down, a moment after the kill: the test waits for that.
+    const auto listed = [&] {
+        return database.connection()
+            .query(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id"),
+                   {{QStringLiteral("id"), qlonglong(loadConnection)}})
+            .rows.at(0)
+            .int64(0);
+    };
+    for (QDeadlineTimer limit(spatest::HangLimitMs); listed() != 0 && !limit.hasExpired();)
+        QThread::msleep(2);
+    EXPECT_EQ(listed(), 0) << "the load's connection is still there";
 
     // A later load, a write included, runs nothing and connects nowhere.
     std::atomic<int> connected{0};
