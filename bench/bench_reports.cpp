@@ -102,25 +102,15 @@ void measure(const char *what, MYSQL *mysql, const std::vector<QByteArray> &stat
     report(what, lines, statementRows, best[0], best[1]);
 }
 
-// The busiest employee, who did a quarter of the items.
-constexpr qint64 BusyEmployee = 1;
-constexpr int Employees = 20;
-
+// The employees' names, for the commission report's lines.
 void addEmployees(db::Connection &conn)
 {
     conn.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS employee (employeeid BIGINT NOT NULL AUTO_INCREMENT, "
                                 "firstname VARCHAR(25) NOT NULL DEFAULT '', lastname VARCHAR(25) NOT NULL DEFAULT '', "
                                 "PRIMARY KEY (employeeid)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
-    for (int e = 1; e <= Employees; ++e)
+    for (int e = 1; e <= Load.employees; ++e)
         conn.execute(QStringLiteral("INSERT INTO employee (employeeid, firstname, lastname) VALUES (:id, 'Ana', :last)"),
                      {{QStringLiteral("id"), qlonglong(e)}, {QStringLiteral("last"), QStringLiteral("Radnik %1").arg(e)}});
-    // Every fourth item is the busiest employee's, the others spread over
-    // the rest; one in ten has no employee.
-    conn.execute(QStringLiteral("UPDATE spadocumentitem SET employeeid = CASE WHEN spadocumentitemid % 10 = 0 THEN 0 "
-                                "WHEN spadocumentitemid % 4 = 1 THEN :busy ELSE 2 + spadocumentitemid % :others END, "
-                                "profitpercent = 5 + spadocumentitemid % 20"),
-                 {{QStringLiteral("busy"), BusyEmployee}, {QStringLiteral("others"), qlonglong(Employees - 1)}});
-    conn.execute(QStringLiteral("ANALYZE TABLE spadocumentitem, employee"));
 }
 
 int run()
@@ -167,11 +157,11 @@ int run()
     }
     {
         const std::unique_ptr<TSpaCommissionItemsForm> items(new TSpaCommissionItemsForm(
-            nullptr, BusyEmployee, QStringLiteral("Ana Radnik 1"), FromDate, ToDate,
+            nullptr, Load.busyEmployee, QStringLiteral("Ana Radnik 1"), FromDate, ToDate,
             TSpaCommissionItemsForm::OnClose::Keep));
         measure("items of the busiest employee", mysql,
                 {withParameters(TSpaCommissionForm::ItemsStatement(),
-                                TSpaCommissionForm::RangeParams(FromDate, ToDate, BusyEmployee))},
+                                TSpaCommissionForm::RangeParams(FromDate, ToDate, Load.busyEmployee))},
                 [&] {
                     items->Load();
                     return qint64(SpaDM->SpaCommissionItemsCDS->recordCount());

@@ -146,7 +146,10 @@ ScratchServer::ScratchServer()
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     QStringList args = db::PrivateServer::smallFootprintArgs();
-    args << QStringLiteral("--innodb-buffer-pool-size=256M");
+    // SPA_BENCH_BUFFER_POOL (a server size such as 2G) for a run whose data
+    // would not fit the usual 256 MB, as a server holding such data is set up.
+    const QString pool = qEnvironmentVariable("SPA_BENCH_BUFFER_POOL", QStringLiteral("256M"));
+    args << QStringLiteral("--innodb-buffer-pool-size=") + pool;
     m_server.emplace(m_dir.filePath(QStringLiteral("data")), m_dir.filePath(QStringLiteral("s")),
                      db::PrivateServer::Options{{}, args, 120000, 60000});
     m_server->start();
@@ -154,6 +157,9 @@ ScratchServer::ScratchServer()
         db::ConnectionParams params;
         params.socket = m_server->socketPath();
         params.user = db::PrivateServer::osUserName();
+        // A statement over millions of rows may take longer than a server
+        // that is gone would: the figure is the point here.
+        params.readTimeoutSeconds = 0;
         connection.open(params);
         connection.execute(QStringLiteral("CREATE DATABASE bench CHARACTER SET utf8mb4"));
         params.database = QStringLiteral("bench");
@@ -222,10 +228,17 @@ void fillBalances(db::Connection &conn, const BalancesLoad &load)
                });
     insertRows(conn,
                QStringLiteral("INSERT INTO spadocumentitem (spadocumentid, productid, productname, itemvalue, "
-                              "taxvalue, sort) VALUES "),
+                              "taxvalue, sort, employeeid, profitpercent) VALUES "),
                {QStringLiteral("d"), QStringLiteral("p"), QStringLiteral("n"), QStringLiteral("v"),
-                QStringLiteral("t"), QStringLiteral("s")},
+                QStringLiteral("t"), QStringLiteral("s"), QStringLiteral("e"), QStringLiteral("pp")},
                load.items(), BatchRows, [&](db::Params &p, const QString &s, int n) {
+                   // One item in ten has no employee; of the others the
+                   // busiest employee has a quarter.
+                   qlonglong employee = 0;
+                   if (n % 10 != 0)
+                       employee = n % 4 == 1 ? load.busyEmployee : 2 + n % (load.employees - 1);
+                   p.set(QStringLiteral("e") + s, employee);
+                   p.set(QStringLiteral("pp") + s, 5 + n % 20);
                    p.set(QStringLiteral("d") + s, qlonglong(n / load.itemsPerDocument + 1));
                    p.set(QStringLiteral("p") + s, qlonglong(rng.bounded(500) + 1));
                    p.set(QStringLiteral("n") + s, QStringLiteral("Masaža"));

@@ -109,6 +109,10 @@ struct BalancesLoad
     int partners = 2000;
     // The partner that holds a tenth of the work orders.
     int houseAccount = 1;
+    // Employees 1 to `employees` did nine items in ten; the busiest, a
+    // quarter of all items.
+    int employees = 20;
+    int busyEmployee = 1;
 
     int items() const { return documents * itemsPerDocument; }
 };
@@ -116,7 +120,8 @@ struct BalancesLoad
 // Creates the module's tables and fills them with `load` in one transaction,
 // then analyses the tables and prints how long it took. Work orders are 4
 // minutes apart; every 50th has no partner, of the others every 10th belongs
-// to the house account and the rest to random partners.
+// to the house account and the rest to random partners. Items get their
+// employee and a percentage (see BalancesLoad).
 void fillBalances(db::Connection &conn, const BalancesLoad &load);
 
 // The module's data module in SpaDM, on `conn`, for as long as this lives.
