@@ -10,7 +10,7 @@
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaSelectProductUnit.h"
 #include "spa/host/hosttexts.h"
 #include "spa/host/interfaces.h"

@@ -10,7 +10,7 @@
 #include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaBalanceLines.h"
 #include "spa/forms/SpaReportFrame.h"
 #include "spa/forms/SpaStatementUnit.h"
