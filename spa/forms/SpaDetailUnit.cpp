@@ -903,11 +903,8 @@ void TSpaDetailForm::DateTimeActionExecute()
 
 void TSpaDetailForm::PartnerActionExecute()
 {
-    auto partners = host::getModuleOrReport<host::IPartnerModule>(GlobalConsole.get(), host::_CMN_MOD_PARTNER_NAME);
-    if (!partners)
-        return;
     host::TPartnerDesc partner;
-    if (!partners->SelectPartner(partner))
+    if (!host::SelectPartner(GlobalConsole.get(), partner))
         return;
     db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
     if (doc->state() == db::DatasetState::Browse)

@@ -313,13 +313,10 @@ QString TSpaEmployeeReport::PrintTitle() const
 
 void TSpaEmployeeReport::ChooserButtonClick()
 {
-    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
-    if (!employees)
-        return;
     host::TEmployeeDesc employee;
-    if (!employees->SelectEmployee(employee))
+    if (!host::SelectEmployee(GlobalConsole.get(), employee))
         return;
-    LoadFor(employee.EmployeeID, employee.FirstName + QLatin1Char(' ') + employee.LastName);
+    LoadFor(employee.EmployeeID, host::EmployeeName(employee));
 }
 
 void TSpaEmployeeReport::ClearButtonClick()

@@ -182,11 +182,8 @@ QString TSpaStatementForm::PrintTitle() const
 
 void TSpaStatementForm::ChooserButtonClick()
 {
-    auto partners = host::getModuleOrReport<host::IPartnerModule>(GlobalConsole.get(), host::_CMN_MOD_PARTNER_NAME);
-    if (!partners)
-        return;
     host::TPartnerDesc chosen;
-    if (!partners->SelectPartner(chosen))
+    if (!host::SelectPartner(GlobalConsole.get(), chosen))
         return;
     LoadFor(chosen.PartnerID, chosen.Name);
 }
