@@ -6,7 +6,7 @@
 // order in fifty has no partner. Measured, each best of five (the ordinary
 // partner's load of a few milliseconds best of fifty):
 // - the balances window's load of all partners (FormCreate),
-// - the document detail's load (FindActionExecute) for the house account and
+// - the document detail's load (Load) for the house account and
 //   for an ordinary partner, over the whole range,
 // each against the same two statements, prepared once and then executed and
 // fetched through the plain client library into structs, on the same
@@ -251,7 +251,7 @@ int run()
         detail->ToDateEdit->setText(ToDate);
         const Timing one = measure<DetailRow>(mysql, TSpaPartnerDetailForm::InvoicedStatement(partner),
                                               TSpaPartnerDetailForm::PaymentStatement(partner), [&] {
-                                                  detail->FindActionExecute();
+                                                  detail->Load();
                                                   return SpaDM->SpaPartnerDetailCDS->recordCount();
                                               },
                                               partner == Load.houseAccount ? Runs : Runs * ShortLoadFactor);

@@ -1,6 +1,7 @@
 #include "console/demomonth.h"
 
 #include "platform/db/connection.h"
+#include "spa/money/SpaMoney.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -30,7 +31,6 @@ struct Product
     qint64 priceCents = 0;
     qint64 taxId = 0;
     double taxRate = 0;
-    qint64 taxHundredths = 0;
     std::vector<qint64> categories;
 };
 
@@ -76,32 +76,15 @@ private:
     std::mt19937 m_engine;
 };
 
-// The value without tax as the module computes it from the stored columns
-// (SpaMoney::itemValue): price × quantity less the rebate.
-double itemValue(double price, double quantity, double rebate, QChar rebateType)
-{
-    const double gross = price * quantity;
-    if (rebateType == u'P')
-        return gross - rebate * gross / 100;
-    if (rebateType == u'I')
-        return gross - rebate * quantity;
-    return gross - rebate;
-}
-
 double rebateColumn(const Item &item)
 {
     return item.rebateType == u'P' ? double(item.rebate) : double(item.rebate) / 100;
 }
 
-// The same value exactly, in 1/10000.
-qint64 itemValueTenThousandths(const Item &item)
+// The value without tax, as the module keeps it in the item's row.
+double itemValue(const Item &item)
 {
-    const qint64 grossCents = item.product->priceCents * item.quantity;
-    if (item.rebateType == u'P')
-        return grossCents * (100 - item.rebate);
-    if (item.rebateType == u'I')
-        return (grossCents - item.rebate * item.quantity) * 100;
-    return (grossCents - item.rebate) * 100;
+    return SpaMoney::itemValue(item.product->price, item.quantity, rebateColumn(item), item.rebateType);
 }
 
 bool hasRows(db::Connection &connection, const QString &table)
@@ -128,8 +111,8 @@ bool readyForMonth(db::Connection &connection)
     return true;
 }
 
-// Products with a price in whole cents and a tax rate in whole hundredths
-// of a percent (all of the demo data's), with their categories.
+// Products with a price in whole cents (all of the demo data's), with their
+// categories.
 std::vector<Product> readProducts(db::Connection &connection)
 {
     std::vector<Product> products;
@@ -144,9 +127,7 @@ std::vector<Product> readProducts(db::Connection &connection)
         product.taxId = row.int64(3);
         product.taxRate = row.dbl(4);
         product.priceCents = std::llround(product.price * 100);
-        product.taxHundredths = std::llround(product.taxRate * 100);
-        if (product.price <= 0 || double(product.priceCents) / 100 != product.price || product.taxRate < 0
-            || double(product.taxHundredths) / 100 != product.taxRate)
+        if (product.price <= 0 || double(product.priceCents) / 100 != product.price || product.taxRate < 0)
             continue;
         products.push_back(product);
     }
@@ -282,7 +263,7 @@ std::vector<WorkOrder> makeMonth(Draw &draw, const QDate &today, const std::vect
                     item.quantity = draw.between(2, 3);
                 addRebate(draw, item);
                 item.profitPercent = rules.percentFor(item.employeeId, *item.product);
-                order.totalCents += demoItemTotalCents(itemValueTenThousandths(item), item.product->taxHundredths);
+                order.totalCents += std::llround(SpaMoney::itemTotal(itemValue(item), item.product->taxRate) * 100);
                 order.items.push_back(item);
             }
             order.paymentCents = order.totalCents;
@@ -360,8 +341,7 @@ void writeMonth(db::Connection &connection, const Rules &rules, const std::vecto
                  {QStringLiteral("rebatetype"), QString(item.rebateType)},
                  {QStringLiteral("quantity"), double(item.quantity)},
                  {QStringLiteral("price"), item.product->price},
-                 {QStringLiteral("value"),
-                  itemValue(item.product->price, item.quantity, rebate, item.rebateType)},
+                 {QStringLiteral("value"), itemValue(item)},
                  {QStringLiteral("taxid"), qlonglong(item.product->taxId)},
                  {QStringLiteral("taxvalue"), item.product->taxRate},
                  {QStringLiteral("sort"), ++sort},
@@ -372,14 +352,6 @@ void writeMonth(db::Connection &connection, const Rules &rules, const std::vecto
 }
 
 } // namespace
-
-qint64 demoItemTotalCents(qint64 valueTenThousandths, qint64 taxHundredths)
-{
-    // Units of 1e-8 of the currency; a cent is 1e6 of them.
-    const qint64 exact = valueTenThousandths * (10000 + taxHundredths);
-    const qint64 half = 500000;
-    return exact >= 0 ? (exact + half) / 1000000 : -((-exact + half) / 1000000);
-}
 
 int fillDemoMonth(db::Connection &connection, const QDate &today)
 {

@@ -19,13 +19,4 @@ namespace console {
 // relative to `today`. Gives the number of work orders written (0: none).
 int fillDemoMonth(db::Connection &connection, const QDate &today);
 
-// The value with tax, in cents, of an item whose value without tax is
-// `valueTenThousandths` / 10000 at a tax rate of `taxHundredths` / 100
-// percent: exact decimal arithmetic rounded once, halves away from zero.
-// This is SpaMoney::itemTotal's rule (the module's editor and its
-// statements) for values that are a whole number of 1/10000 and rates that
-// are a whole number of 1/100 percent, which is all the demo month makes;
-// the console does not link the module, so the rule is restated here.
-qint64 demoItemTotalCents(qint64 valueTenThousandths, qint64 taxHundredths);
-
 } // namespace console

@@ -2,7 +2,7 @@
 
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/host/customdm.h"
 #include "spa/host/hosttexts.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/ui/backgroundload.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/host/customdm.h"
 
 #include <QScopeGuard>

@@ -5,7 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaBalanceLines.h"
 #include "spa/host/createform.h"
 #include "spa/host/hosttexts.h"

@@ -10,7 +10,7 @@
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaSelectProductUnit.h"
 #include "spa/host/hosttexts.h"
 #include "spa/host/interfaces.h"
@@ -140,18 +140,15 @@ void TSpaDetailForm::DocumentItemDBGEditButtonClick()
     if (!isColumn(column, EmployeeField))
         return;
 
-    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
-    if (!employees)
-        return;
     host::TEmployeeDesc employee;
-    if (!employees->SelectEmployee(employee))
+    if (!host::SelectEmployee(GlobalConsole.get(), employee))
         return;
     TSpaDM &dm = *SpaDM;
     db::LiveQuery *items = dm.SpaDocumentItemZQ;
     if (items->state() == db::DatasetState::Browse)
         items->edit();
     dm.SpaDocumentItemZQemployeeid->setInt64(employee.EmployeeID);
-    dm.SpaDocumentItemZQEmployeeName->setString(employee.FirstName + u' ' + employee.LastName);
+    dm.SpaDocumentItemZQEmployeeName->setString(host::EmployeeName(employee));
     dm.SpaDocumentItemZQprofitpercent->setDouble(
         dm.ResolveProfitPercent(dm.SpaDocumentItemZQemployeeid->asInt64(), dm.SpaDocumentItemZQproductid->asInt64()));
 }

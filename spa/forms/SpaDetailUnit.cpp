@@ -15,7 +15,7 @@
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/host/hosttexts.h"
 #include "spa/host/interfaces.h"
 #include "spa/host/routines.h"
@@ -34,6 +34,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -444,9 +446,7 @@ bool isDuplicateToken(const db::DatabaseError &error)
     return error.number() == 1062 && error.text().contains(QStringLiteral("spadocument_savetoken"));
 }
 
-// The server rolled the whole transaction back to break a deadlock, or a
-// cluster's other node committed a conflicting change first (1213); trying
-// again is safe, as nothing of it is stored.
+// 1213: the whole transaction was rolled back, so trying again is safe.
 bool isConflict(const db::DatabaseError &error)
 {
     return error.number() == 1213;
@@ -458,6 +458,126 @@ void backOff(int attempt)
 {
     const int most = std::min(2 * attempt, 50);
     QThread::msleep(QRandomGenerator::global()->bounded(1, most + 1));
+}
+
+// The save is a loop of attempts, each one transaction. What an attempt came
+// to is its outcome; the table below says what each outcome leads to. An
+// attempt that did not commit is rolled back and the editor put back as it
+// was before it (or, when that fails, the user is told and its error goes
+// on), so another attempt is always safe.
+enum class SaveOutcome {
+    Committed,
+    // The server rolled the transaction back to break a deadlock, or a
+    // cluster's other node committed a conflicting change first (1213).
+    Conflict,
+    // A cluster node's connection cannot load the item table's (sound)
+    // trigger any more; the data layer has dropped it, and the next attempt
+    // goes through a new connection.
+    TriggerLost,
+    // The unique key on the save's token refused the header: an earlier
+    // attempt of this save was committed after all.
+    StoredAlready,
+    // The number is taken: the unique key refused it, or the number check
+    // found it taken since the last look.
+    NumberTaken,
+    // The commit's reply was lost: stored or not, only the database can say.
+    OutcomeUnknown,
+    Failed,
+};
+
+enum class SaveStep {
+    Done,       // stored
+    Retry,      // the same attempt again, after a short pause
+    Renumber,   // again under the next free number, after a short pause
+    ShowStored, // the stored work order shown, and said to be stored
+    Fail,       // the attempt's error goes to the user
+};
+
+// Which number the attempt saved under: the one the numbering proposed and
+// the user left, or one the user typed.
+enum class NumberKind { Any, Proposed, Typed };
+
+struct SaveTransition
+{
+    SaveOutcome outcome;
+    NumberKind number;
+    SaveStep next;
+};
+
+// The save's transitions. Once the last attempt is used, Retry and Renumber
+// give Fail. The tests of each row are named after it (tst_detail,
+// tst_savefaults, tst_lostreply; a cluster's conflicts in tst_cluster).
+constexpr SaveTransition SaveTransitions[] = {
+    // CommittedNewWorkOrder...
+    {SaveOutcome::Committed, NumberKind::Any, SaveStep::Done},
+    // ConflictIsRetried...
+    {SaveOutcome::Conflict, NumberKind::Any, SaveStep::Retry},
+    // No test of its own: it needs a cluster node whose table cache keeps a
+    // broken trigger list.
+    {SaveOutcome::TriggerLost, NumberKind::Any, SaveStep::Retry},
+    // StoredAlreadyIsShown...
+    {SaveOutcome::StoredAlready, NumberKind::Any, SaveStep::ShowStored},
+    // ProposedNumberTakenIsRenumbered...: another workstation took the
+    // proposed number meanwhile, and the numbering goes on.
+    {SaveOutcome::NumberTaken, NumberKind::Proposed, SaveStep::Renumber},
+    // TypedNumberTakenIsRefused...
+    {SaveOutcome::NumberTaken, NumberKind::Typed, SaveStep::Fail},
+    // OutcomeUnknownFails...: the next save first looks for this one in the
+    // database (FOutcomeUnknown).
+    {SaveOutcome::OutcomeUnknown, NumberKind::Any, SaveStep::Fail},
+    // SaveFaults.*, RestoreFailure.*: all or nothing stored, and the editor
+    // keeps what the user typed.
+    {SaveOutcome::Failed, NumberKind::Any, SaveStep::Fail},
+};
+
+SaveStep nextStep(SaveOutcome outcome, NumberKind number, bool attemptsLeft)
+{
+    for (const SaveTransition &t : SaveTransitions) {
+        if (t.outcome != outcome || (t.number != NumberKind::Any && t.number != number))
+            continue;
+        const bool again = t.next == SaveStep::Retry || t.next == SaveStep::Renumber;
+        return again && !attemptsLeft ? SaveStep::Fail : t.next;
+    }
+    return SaveStep::Fail;
+}
+
+// The outcome of an attempt that stopped with `error`. A number that the
+// unique key refused becomes the number check's error (`numberTaken`), as
+// the user reads it.
+SaveOutcome failedOutcome(std::exception_ptr &error, db::Field *number, bool clusterNode, const QString &numberTaken)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::CommitOutcomeUnknown &) {
+        return SaveOutcome::OutcomeUnknown;
+    } catch (const db::DatabaseError &e) {
+        if (isConflict(e))
+            return SaveOutcome::Conflict;
+        if (e.isTriggerLoadFailure() && clusterNode)
+            return SaveOutcome::TriggerLost;
+        if (isDuplicateToken(e))
+            return SaveOutcome::StoredAlready;
+        if (isDuplicateNumber(e)) {
+            error = std::make_exception_ptr(host::ValidationError(numberTaken, number));
+            return SaveOutcome::NumberTaken;
+        }
+        return SaveOutcome::Failed;
+    } catch (const host::ValidationError &e) {
+        return e.field() == number ? SaveOutcome::NumberTaken : SaveOutcome::Failed;
+    } catch (...) {
+        return SaveOutcome::Failed;
+    }
+}
+
+std::string whatOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace
@@ -533,6 +653,8 @@ bool TSpaDetailForm::SaveWorkOrder()
                 throw;
             }
         };
+        SaveOutcome outcome = SaveOutcome::Committed;
+        std::exception_ptr error;
         connection->begin();
         try {
             if (untouched()) {
@@ -546,53 +668,36 @@ bool TSpaDetailForm::SaveWorkOrder()
             SaveHeader();
             DocumentItemsApply();
             connection->commit();
-        } catch (const db::DatabaseError &error) {
-            if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error))
+        } catch (...) {
+            error = std::current_exception();
+            outcome = failedOutcome(error, number, connection->isClusterNode(), NumberTakenMessage());
+            if (outcome == SaveOutcome::OutcomeUnknown)
                 FOutcomeUnknown = true;
             restore();
-            if (isConflict(error) && attempt < MaxAttempts) {
-                backOff(attempt);
-                continue;
-            }
-            // A cluster node's connection that cannot load the item table's
-            // (sound) trigger any more is dropped by the data layer: the
-            // attempt, rolled back, is made again on a new connection.
-            if (error.isTriggerLoadFailure() && connection->isClusterNode() && attempt < MaxAttempts) {
+        }
+        switch (nextStep(outcome, untouched() ? NumberKind::Proposed : NumberKind::Typed, attempt < MaxAttempts)) {
+        case SaveStep::Done:
+            break;
+        case SaveStep::Retry:
+            if (outcome == SaveOutcome::TriggerLost) {
                 std::fprintf(stderr, "spa: the database server %s cannot load the triggers of spadocumentitem (%s); "
                                      "saving through a new connection to the next server of the list; "
                                      "that server needs FLUSH LOCAL TABLES spadocumentitem\n",
-                             qPrintable(connection->server()), error.what());
-                backOff(attempt);
-                continue;
+                             qPrintable(connection->server()), whatOf(error).c_str());
             }
-            // The token is stored already: an earlier attempt of this save
-            // was committed after all.
-            if (isDuplicateToken(error)) {
-                FOutcomeUnknown = true;
-                if (ShowStoredSave())
-                    return true;
-                throw;
-            }
-            if (!isDuplicateNumber(error))
-                throw;
-            if (untouched() && attempt < MaxAttempts) {
-                backOff(attempt);
-                renumber();
-                continue;
-            }
-            throw host::ValidationError(NumberTakenMessage(), number);
-        } catch (const host::ValidationError &error) {
-            // The number check itself found the number taken since the last look.
-            restore();
-            if (error.field() == number && untouched() && attempt < MaxAttempts) {
-                backOff(attempt);
-                renumber();
-                continue;
-            }
-            throw;
-        } catch (...) {
-            restore();
-            throw;
+            backOff(attempt);
+            continue;
+        case SaveStep::Renumber:
+            backOff(attempt);
+            renumber();
+            continue;
+        case SaveStep::ShowStored:
+            FOutcomeUnknown = true;
+            if (ShowStoredSave())
+                return true;
+            std::rethrow_exception(error);
+        case SaveStep::Fail:
+            std::rethrow_exception(error);
         }
         break;
     }
@@ -798,11 +903,8 @@ void TSpaDetailForm::DateTimeActionExecute()
 
 void TSpaDetailForm::PartnerActionExecute()
 {
-    auto partners = host::getModuleOrReport<host::IPartnerModule>(GlobalConsole.get(), host::_CMN_MOD_PARTNER_NAME);
-    if (!partners)
-        return;
     host::TPartnerDesc partner;
-    if (!partners->SelectPartner(partner))
+    if (!host::SelectPartner(GlobalConsole.get(), partner))
         return;
     db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
     if (doc->state() == db::DatasetState::Browse)

@@ -9,7 +9,7 @@
 #include "platform/ui/windowstate.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaBalanceLines.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/forms/SpaReportFrame.h"
@@ -185,11 +185,8 @@ bool TSpaPartnerForm::LoadBalances()
 
 void TSpaPartnerForm::PartnerButtonClick()
 {
-    auto partners = host::getModuleOrReport<host::IPartnerModule>(GlobalConsole.get(), host::_CMN_MOD_PARTNER_NAME);
-    if (!partners)
-        return;
     host::TPartnerDesc chosen;
-    if (!partners->SelectPartner(chosen))
+    if (!host::SelectPartner(GlobalConsole.get(), chosen))
         return;
     // Shown before the load, so that the field names the partner whose
     // lines are (or, stopped, are not) in the grid.

@@ -295,14 +295,11 @@ void TSpaProfitForm::FormCreate()
 
 void TSpaProfitForm::EmployeeButtonClick()
 {
-    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
-    if (!employees)
-        return;
     host::TEmployeeDesc employee;
-    if (!employees->SelectEmployee(employee))
+    if (!host::SelectEmployee(GlobalConsole.get(), employee))
         return;
     FEmployeeID = employee.EmployeeID;
-    EmployeeEdit->setText(employee.FirstName + QLatin1Char(' ') + employee.LastName);
+    EmployeeEdit->setText(host::EmployeeName(employee));
     OpenRules();
 }
 

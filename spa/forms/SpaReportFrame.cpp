@@ -34,6 +34,7 @@ TSpaReportFrame::TSpaReportFrame(QWidget *owner, OnClose onClose, const QString 
     setObjectName(objectName);
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose, onClose == OnClose::Delete);
+    FDatesFromToday = parts.datesFromToday;
     CreateControls(parts);
 }
 
@@ -181,9 +182,11 @@ QPushButton *TSpaReportFrame::AddButton(const QString &text, const QString &obje
 {
     QPushButton *button = ui::plainButton(text, objectName, this);
     connect(button, &QPushButton::clicked, this, ui::guard([click] { click(); }));
-    // After "Štampaj" and the report's earlier buttons, before the stretch.
-    FButtons->insertWidget(FButtons->count() - 2, button);
-    setTabOrder(PrintButton, button);
+    // After "Štampaj", the export and the report's earlier buttons, before
+    // the stretch; Tab reaches it in that order too.
+    const int at = FButtons->count() - 2;
+    FButtons->insertWidget(at, button);
+    setTabOrder(FButtons->itemAt(at - 1)->widget(), button);
     return button;
 }
 
@@ -203,7 +206,7 @@ void TSpaReportFrame::ChangeDate(QLineEdit *edit)
 {
     const QDate typed = QDate::fromString(edit->text().trimmed(), DateFormat);
     QDate chosen;
-    if (host::GetDate(typed.isValid() ? typed : QDate::currentDate(), chosen))
+    if (host::GetDate(typed.isValid() && !FDatesFromToday ? typed : QDate::currentDate(), chosen))
         edit->setText(chosen.toString(DateFormat));
 }
 
@@ -251,12 +254,19 @@ QString TSpaReportFrame::LoadNotice(LoadEnd end, const QString &command)
 
 bool TSpaReportFrame::RunLoad(const std::function<void(db::Connection &)> &work)
 {
+    db::Connection *shared = SpaDM->ZConnection();
+    return ShowLoad([&] {
+        return ui::BackgroundLoad::run(shared->params(), shared, work, this) == ui::BackgroundLoad::Outcome::Finished;
+    });
+}
+
+bool TSpaReportFrame::ShowLoad(const std::function<bool()> &load)
+{
     if (FLines)
         FLines->emptyDataSet();
     SetSummary(QString());
-    db::Connection *shared = SpaDM->ZConnection();
     try {
-        if (ui::BackgroundLoad::run(shared->params(), shared, work, this) == ui::BackgroundLoad::Outcome::Finished)
+        if (load())
             return true;
         SetSummary(LoadNotice(LoadEnd::Stopped, FindAction->text()));
     } catch (...) {
@@ -303,13 +313,10 @@ QString TSpaEmployeeReport::PrintTitle() const
 
 void TSpaEmployeeReport::ChooserButtonClick()
 {
-    auto employees = host::getModuleOrReport<host::IEmployeeModule>(GlobalConsole.get(), host::_CMN_MOD_HR_RES_NAME);
-    if (!employees)
-        return;
     host::TEmployeeDesc employee;
-    if (!employees->SelectEmployee(employee))
+    if (!host::SelectEmployee(GlobalConsole.get(), employee))
         return;
-    LoadFor(employee.EmployeeID, employee.FirstName + QLatin1Char(' ') + employee.LastName);
+    LoadFor(employee.EmployeeID, host::EmployeeName(employee));
 }
 
 void TSpaEmployeeReport::ClearButtonClick()

@@ -61,6 +61,8 @@ public:
         QString chooserAccessibleName;
         // Empty: no button that clears the choice.
         QString clearAccessibleName;
+        // The date choosers start at today rather than at the date typed.
+        bool datesFromToday = false;
     };
 
     ~TSpaReportFrame() override;
@@ -71,8 +73,9 @@ public:
     // The print title; by default the window's title.
     virtual QString PrintTitle() const;
 
-    // The date chooser for the edit, starting at its date (else today); a
-    // confirmed date is written as yyyy-MM-dd, nothing is reloaded.
+    // The date chooser for the edit, starting at its date (else, or with
+    // Parts::datesFromToday, today); a confirmed date is written as
+    // yyyy-MM-dd, nothing is reloaded.
     void ChangeDate(QLineEdit *edit);
     // The range typed: false, after an error message, when a date cannot be
     // read or the end lies before the start.
@@ -140,6 +143,9 @@ protected:
     // when stopped. The work fills plain values only; its database error is
     // thrown again here. Stopped or failed, the summary line says so.
     bool RunLoad(const std::function<void(db::Connection &)> &work);
+    // The same for a load that runs beside the user interface by itself:
+    // `load` gives false when stopped.
+    bool ShowLoad(const std::function<bool()> &load);
     // Remembers the range of the lines now shown.
     void SetLoadedRange(const QDate &from, const QDate &to);
 
@@ -156,6 +162,7 @@ private:
     QDate FLoadedFrom, FLoadedTo;
     QString FSummary;
     QHBoxLayout *FButtons = nullptr;
+    bool FDatesFromToday = false;
     std::unique_ptr<ui::WheelToArrowHook> m_wheelHook;
 };
 

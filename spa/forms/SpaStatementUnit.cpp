@@ -5,7 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "spa/SpaRegistration.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaBalanceLines.h"
 #include "spa/host/hosttexts.h"
 #include "spa/host/records.h"
@@ -182,11 +182,8 @@ QString TSpaStatementForm::PrintTitle() const
 
 void TSpaStatementForm::ChooserButtonClick()
 {
-    auto partners = host::getModuleOrReport<host::IPartnerModule>(GlobalConsole.get(), host::_CMN_MOD_PARTNER_NAME);
-    if (!partners)
-        return;
     host::TPartnerDesc chosen;
-    if (!partners->SelectPartner(chosen))
+    if (!host::SelectPartner(GlobalConsole.get(), chosen))
         return;
     LoadFor(chosen.PartnerID, chosen.Name);
 }

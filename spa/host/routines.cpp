@@ -34,6 +34,23 @@ void ShowModuleMissing(const QString &moduleName)
                           ui::Buttons::Ok);
 }
 
+bool SelectEmployee(IConsole *console, TEmployeeDesc &employee)
+{
+    auto employees = getModuleOrReport<IEmployeeModule>(console, _CMN_MOD_HR_RES_NAME);
+    return employees && employees->SelectEmployee(employee);
+}
+
+bool SelectPartner(IConsole *console, TPartnerDesc &partner)
+{
+    auto partners = getModuleOrReport<IPartnerModule>(console, _CMN_MOD_PARTNER_NAME);
+    return partners && partners->SelectPartner(partner);
+}
+
+QString EmployeeName(const TEmployeeDesc &employee)
+{
+    return employee.FirstName + QLatin1Char(' ') + employee.LastName;
+}
+
 namespace {
 
 // Runs a wizard of the console on the grid, which is the active grid for that

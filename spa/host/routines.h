@@ -48,6 +48,13 @@ HostRef<T> getModuleOrReport(IConsole *console, const QString &moduleName)
     return module;
 }
 
+// The chooser of the console's employee (partner) module: false when the
+// module is missing (after the module-missing error) or nothing was chosen.
+bool SelectEmployee(IConsole *console, TEmployeeDesc &employee);
+bool SelectPartner(IConsole *console, TPartnerDesc &partner);
+// "First Last", as the module's windows name an employee.
+QString EmployeeName(const TEmployeeDesc &employee);
+
 // The print request: runs the console's print wizard on `grid` with the
 // title (and the header line under it on every page), and gives the console
 // back the grid that was active before.

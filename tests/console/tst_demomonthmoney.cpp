@@ -8,7 +8,7 @@
 #include "platform/db/sqlscript.h"
 
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaPartnerUnit.h"
 
 #include "tests/support/testdatabase.h"
@@ -106,26 +106,6 @@ TEST(DemoMonthMoney, FullPaymentsAreTheTotalWithTaxOfTheStatements)
     }
     EXPECT_GE(inDebt, 1);
     EXPECT_LE(inDebt, 5) << "a few clients, not all";
-}
-
-// The restated rule gives SpaMoney::itemTotal's cents over prices, rebates
-// and rates like those of the month and beyond.
-TEST(DemoMonthMoney, RestatedTotalMatchesTheModule)
-{
-    for (qint64 priceCents : {1LL, 5LL, 35LL, 125LL, 999LL, 25000LL, 123456LL, 520000LL}) {
-        for (int quantity = 1; quantity <= 3; ++quantity) {
-            for (int percent = 0; percent <= 25; ++percent) {
-                for (qint64 tax : {0LL, 800LL, 1000LL, 1800LL, 2000LL, 2150LL}) {
-                    const double price = double(priceCents) / 100;
-                    const double value = SpaMoney::itemValue(price, quantity, percent, u'P');
-                    const qint64 exact = priceCents * quantity * (100 - percent);
-                    const qint64 cents = console::demoItemTotalCents(exact, tax);
-                    ASSERT_EQ(double(cents) / 100, SpaMoney::itemTotal(value, double(tax) / 100))
-                        << priceCents << " " << quantity << " " << percent << " " << tax;
-                }
-            }
-        }
-    }
 }
 
 TEST(DemoMonthMoney, NumbersStartAgainInANewYear)

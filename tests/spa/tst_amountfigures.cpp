@@ -10,7 +10,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dbedit.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaNavigatorUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"

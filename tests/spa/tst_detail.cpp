@@ -161,7 +161,7 @@ TEST_F(DetailTest, TotalsUseThousandsGroupingOfTheUsersLocale)
     EXPECT_EQ(panel(3), QStringLiteral("1.234,50"));
 }
 
-TEST_F(DetailTest, ApplyOnNewWorkOrderStoresHeaderAndItemsUnderItsIdThenDisablesApply)
+TEST_F(DetailTest, CommittedNewWorkOrderHasHeaderAndItemsUnderItsIdThenApplyIsDisabled)
 {
     newWorkOrder();
     const QString number = docField("number").asString();
@@ -538,15 +538,31 @@ TEST_F(DetailTest, DeleteStoppedByTheDataModuleLeavesTheSums)
     EXPECT_EQ(panel(3), money(17));
 }
 
-TEST_F(DetailTest, DuplicateNumberIsRefusedAndTheWindowKeepsEveryEdit)
+// A new work order with one item, under a number the user typed.
+class DetailTypedNumberTest : public DetailTest
 {
-    fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
-    newWorkOrder();
-    openEditor();
-    form->NumberDBE->setFocus();
-    form->NumberDBE->selectAll();
-    QTest::keyClicks(form->NumberDBE, QStringLiteral("1/24"));
-    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+protected:
+    // The editor on a new work order under 1/24, which a stored one has.
+    void editUnderATakenNumber()
+    {
+        fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+        newWorkOrder();
+        openEditor();
+        typeNumber(QStringLiteral("1/24"));
+        form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+    }
+
+    void typeNumber(const QString &number)
+    {
+        form->NumberDBE->setFocus();
+        form->NumberDBE->selectAll();
+        QTest::keyClicks(form->NumberDBE, number);
+    }
+};
+
+TEST_F(DetailTypedNumberTest, TypedNumberTakenIsRefusedAndTheWindowKeepsEveryEdit)
+{
+    editUnderATakenNumber();
 
     try {
         form->CustomOK->execute();
@@ -569,14 +585,36 @@ TEST_F(DetailTest, DuplicateNumberIsRefusedAndTheWindowKeepsEveryEdit)
     EXPECT_TRUE(items()->updatesPending());
     EXPECT_EQ(count(ListStatement), 1);
 
-    form->NumberDBE->setFocus();
-    form->NumberDBE->selectAll();
-    QTest::keyClicks(form->NumberDBE, QStringLiteral("2/24"));
+    typeNumber(QStringLiteral("2/24"));
     form->CustomOK->execute();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem AS i JOIN spadocument AS d ON "
                                    "i.spadocumentid = d.spadocumentid WHERE d.number = '2/24'")),
               1);
+}
+
+// An earlier attempt of this save that was stored after all, as a commit
+// whose reply came too late leaves it: a header with the save's token,
+// written here from outside once the first attempt was refused. The next
+// attempt's header meets the unique key on the token, and the editor shows
+// the stored work order instead of storing a second copy.
+TEST_F(DetailTypedNumberTest, StoredAlreadyIsShownWithoutASecondCopy)
+{
+    editUnderATakenNumber();
+    EXPECT_THROW(form->CustomOK->execute(), host::ValidationError);
+    const QString token = docField("savetoken").asString();
+    ASSERT_EQ(token.size(), 32) << "the refused attempt left no token in the header";
+    fx.connection().execute(QStringLiteral("INSERT INTO spadocument (documentdatetime, number, savetoken) "
+                                           "VALUES (NOW(), '9/24', :t)"),
+                            {{QStringLiteral("t"), token}});
+
+    typeNumber(QStringLiteral("2/24"));
+    dialogs.expectMessage(ui::MessageKind::Information, QStringLiteral("9/24 je sačuvan još pri prethodnom pokušaju"));
+    form->CustomOK->execute();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE savetoken = :t"), {{"t", token}}), 1);
+    EXPECT_EQ(count(ListStatement), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem")), 0);
 }
 
 // Another workstation takes the proposed number before this one saves, either
@@ -587,7 +625,7 @@ class DetailNumberTakenTest : public DetailTest, public testing::WithParamInterf
 {
 };
 
-TEST_P(DetailNumberTakenTest, ProposedNumberTakenMeanwhileSavesUnderTheNextFreeOne)
+TEST_P(DetailNumberTakenTest, ProposedNumberTakenIsRenumberedToTheNextFreeOne)
 {
     const bool afterTheCheck = GetParam();
     newWorkOrder();

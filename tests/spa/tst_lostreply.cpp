@@ -153,7 +153,7 @@ class LostCommitReply : public testing::TestWithParam<LostReplyCase>
 {
 };
 
-TEST_P(LostCommitReply, TheNextSaveLeavesExactlyOneCopy)
+TEST_P(LostCommitReply, OutcomeUnknownFailsAndTheNextSaveLeavesExactlyOneCopy)
 {
     const LostReplyCase c = GetParam();
     EditorOnProxy ws(c.storedOrder);

@@ -7,7 +7,7 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
 #include "spa/host/createform.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/backgroundload.h"
 #include "platform/ui/dbgrid.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"

@@ -275,6 +275,77 @@ TEST(SaveFaults, ServerKilledBetweenHeaderAndItems)
     }
 }
 
+// --- a conflict: the save rolled back by the server, and tried again
+
+// A real deadlock (1213): a second connection holds the item table, the save
+// holds the year's work orders (the numbering's lock) and waits for its first
+// item, and then the second connection asks for the year's work orders. The
+// second connection has written many rows, so the server rolls the lighter
+// save back; the save tries again and stores the work order once, under its
+// proposed number, without a word to the user.
+TEST(SaveFaults, ConflictIsRetriedAndStoredOnce)
+{
+    spatest::SpaFixture fx;
+    ScriptedDialogs dialogs;
+    Workstation ws(fx);
+    const host::TProductDesc product = massage(fx);
+    const db::ConnectionParams params = fx.params();
+    fx.connection().execute(QStringLiteral("CREATE TABLE weight (id INT PRIMARY KEY)"));
+    const QString comment = QStringLiteral("conflict");
+    ws.editNew(comment, product);
+    const QString number = SpaDM->SpaDocumentZQnumber->asString();
+    ASSERT_FALSE(number.isEmpty());
+    const qint64 editorConnection = fx.scalar(QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
+
+    enum class Rival { Waiting, Locked, GotTheWorkOrders, WasTheVictim, MissedTheMoment, Failed };
+    std::atomic<Rival> rival{Rival::Waiting};
+    std::thread other([&] {
+        try {
+            db::Connection c;
+            c.open(params);
+            c.begin();
+            c.execute(QStringLiteral("INSERT INTO weight WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL "
+                                     "SELECT i + 1 FROM n WHERE i < 500) SELECT i FROM n"));
+            c.query(ItemTableLock);
+            rival = Rival::Locked;
+            db::Connection watcher;
+            watcher.open(params);
+            if (!spatest::waitForStatement(watcher, editorConnection,
+                                           QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem`%'"),
+                                           std::chrono::steady_clock::now() + 60s)) {
+                rival = Rival::MissedTheMoment;
+                return;
+            }
+            try {
+                c.query(QStringLiteral("SELECT COUNT(*) FROM spadocument FOR UPDATE"));
+                rival = Rival::GotTheWorkOrders;
+            } catch (const db::DatabaseError &e) {
+                rival = e.number() == 1213 ? Rival::WasTheVictim : Rival::Failed;
+            }
+            c.rollback();
+        } catch (const std::exception &e) {
+            std::cerr << "rival: " << e.what() << '\n';
+            rival = Rival::Failed;
+        }
+    });
+    ASSERT_TRUE(spatest::pollUntil(std::chrono::steady_clock::now() + 60s, [&] { return rival != Rival::Waiting; }));
+    ASSERT_EQ(rival.load(), Rival::Locked);
+
+    EXPECT_NO_THROW(ws.form().CustomOK->execute());
+    other.join();
+    EXPECT_EQ(rival.load(), Rival::GotTheWorkOrders) << "the save was not the deadlock's victim";
+    EXPECT_FALSE(ws.form().isVisible());
+    const Stored saved = storedFor(params, comment);
+    EXPECT_EQ(saved.headers, 1);
+    EXPECT_EQ(saved.itemsOfThem, ItemsPerOrder);
+    EXPECT_EQ(saved.orphanItems, 0);
+    EXPECT_EQ(fx.scalar(QStringLiteral("SELECT number FROM spadocument WHERE comment = :c"),
+                        {{QStringLiteral("c"), comment}})
+                  .toString(),
+              number);
+    dialogs.verifyAllShown();
+}
+
 // --- the program killed
 
 // The child: saves one new work order on the parent's database when told to.

@@ -1,4 +1,4 @@
-#include "spa/data/SpaMoney.h"
+#include "spa/money/SpaMoney.h"
 
 #include "spa/host/routines.h"
 

@@ -8,7 +8,9 @@
 // zero: 1.25 at 18 % is 1.475 and so 1.48, where the double product
 // 1.4749999999999999 would give 1.47. The editor computes it in C++ and the
 // reports on the server; both go through this unit so that a work order's
-// total is the same cent everywhere.
+// total is the same cent everywhere. The unit is a library of its own
+// (spa_money), which the console links too: its demo month writes values and
+// payments by the same rule.
 
 #include <QChar>
 #include <QString>
