@@ -447,9 +447,13 @@ bool isDuplicateToken(const db::DatabaseError &error)
 }
 
 // 1213: the whole transaction was rolled back, so trying again is safe.
+// 1305, a savepoint of the save gone: the server ended the transaction under
+// the save (a cluster node did, once, in a race of workstations), rolled
+// back or, by its replay, committed. Trying again is safe too: the save's
+// token finds it when it was stored.
 bool isConflict(const db::DatabaseError &error)
 {
-    return error.number() == 1213;
+    return error.number() == 1213 || error.number() == 1305;
 }
 
 // A short random pause after a lost race, growing with the attempts, so
@@ -468,7 +472,8 @@ void backOff(int attempt)
 enum class SaveOutcome {
     Committed,
     // The server rolled the transaction back to break a deadlock, or a
-    // cluster's other node committed a conflicting change first (1213).
+    // cluster's other node committed a conflicting change first (1213), or
+    // the transaction ended under the save (a savepoint gone, 1305).
     Conflict,
     // A cluster node's connection cannot load the item table's (sound)
     // trigger any more; the data layer has dropped it, and the next attempt
@@ -510,7 +515,7 @@ struct SaveTransition
 constexpr SaveTransition SaveTransitions[] = {
     // CommittedNewWorkOrder...
     {SaveOutcome::Committed, NumberKind::Any, SaveStep::Done},
-    // ConflictIsRetried...
+    // ConflictIsRetried..., SavepointGoneIsRetried...
     {SaveOutcome::Conflict, NumberKind::Any, SaveStep::Retry},
     // No test of its own: it needs a cluster node whose table cache keeps a
     // broken trigger list.

@@ -283,6 +283,36 @@ TEST(SaveFaults, ServerKilledBetweenHeaderAndItems)
 // second connection has written many rows, so the server rolls the lighter
 // save back; the save tries again and stores the work order once, under its
 // proposed number, without a word to the user.
+// A savepoint of the save gone (1305): the server ended the transaction
+// under the save, as a cluster node once did in a race. Here the items'
+// first insert reports it, once (the note of it is in a table that no
+// rollback takes back); the save tries again and stores the work order once.
+TEST(SaveFaults, SavepointGoneIsRetriedAndStoredOnce)
+{
+    spatest::SpaFixture fx;
+    ScriptedDialogs dialogs;
+    Workstation ws(fx);
+    const host::TProductDesc product = massage(fx);
+    fx.connection().execute(QStringLiteral("CREATE TABLE savepointgone (n INT) ENGINE=MyISAM"));
+    fx.connection().execute(QStringLiteral(
+        "CREATE TRIGGER savepoint_gone BEFORE INSERT ON spadocumentitem FOR EACH ROW "
+        "BEGIN IF (SELECT COUNT(*) FROM savepointgone) = 0 THEN INSERT INTO savepointgone VALUES (1); "
+        "SIGNAL SQLSTATE '42000' SET MYSQL_ERRNO = 1305, MESSAGE_TEXT = 'SAVEPOINT dataset_apply_updates does not exist'; "
+        "END IF; END"));
+    const QString comment = QStringLiteral("savepoint gone");
+    ws.editNew(comment, product);
+
+    EXPECT_NO_THROW(ws.form().CustomOK->execute());
+    EXPECT_EQ(fx.scalar(QStringLiteral("SELECT COUNT(*) FROM savepointgone")).toLongLong(), 1)
+        << "the first attempt met the gone savepoint";
+    EXPECT_FALSE(ws.form().isVisible());
+    const Stored saved = storedFor(fx.params(), comment);
+    EXPECT_EQ(saved.headers, 1);
+    EXPECT_EQ(saved.itemsOfThem, ItemsPerOrder);
+    EXPECT_EQ(saved.orphanItems, 0);
+    dialogs.verifyAllShown();
+}
+
 TEST(SaveFaults, ConflictIsRetriedAndStoredOnce)
 {
     spatest::SpaFixture fx;
