@@ -1642,6 +1642,21 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     </message>
 </context>
 <context>
+    <name>console::HelpWindow</name>
+    <message>
+        <source>Uputstvo</source>
+        <translation>User guide</translation>
+    </message>
+    <message>
+        <source>Pretraga (Enter: dalje)</source>
+        <translation>Search (Enter: next)</translation>
+    </message>
+    <message>
+        <source>Nije pronađeno: „%1“</source>
+        <translation>Not found: “%1”</translation>
+    </message>
+</context>
+<context>
     <name>console::LoginDialog</name>
     <message>
         <source>Prijava</source>
@@ -1741,14 +1756,6 @@ Version %2
 The spa centre&apos;s work orders, employees&apos; earning percentages and partner balances.</translation>
     </message>
     <message>
-        <source>Uputstvo nije instalirano (traži se u share/doc/spa-console/guide.html ili guide.md).</source>
-        <translation>The user guide is not installed (it is looked for in share/doc/spa-console/guide.html or guide.md).</translation>
-    </message>
-    <message>
-        <source>Uputstvo %1 nije moguće otvoriti.</source>
-        <translation>The user guide %1 cannot be opened.</translation>
-    </message>
-    <message>
         <source>Moduli</source>
         <translation>Modules</translation>
     </message>
@@ -1763,6 +1770,14 @@ The spa centre&apos;s work orders, employees&apos; earning percentages and partn
     <message>
         <source>Nema aktivne tabele za izvoz.</source>
         <translation>There is no active table to export.</translation>
+    </message>
+    <message>
+        <source>Uputstvo nije instalirano (traži se datoteka %1 u share/doc/spa-console).</source>
+        <translation>The user guide is not installed (the file %1 is looked for in share/doc/spa-console).</translation>
+    </message>
+    <message>
+        <source>Uputstvo %1 nije moguće pročitati.</source>
+        <translation>The user guide %1 cannot be read.</translation>
     </message>
 </context>
 <context>
