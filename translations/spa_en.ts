@@ -690,6 +690,72 @@
         <source>Program %1 ne može da se pokrene: %2.</source>
         <translation>The program %1 cannot be started: %2.</translation>
     </message>
+    <message>
+        <source>Fascikla utičnice %1 ne može da se napravi.</source>
+        <translation>The socket folder %1 cannot be created.</translation>
+    </message>
+    <message>
+        <source>deo putanje je datoteka, a ne fascikla</source>
+        <translation>a part of the path is a file, not a folder</translation>
+    </message>
+    <message>
+        <source>nema prava pristupa</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>fascikla iznad nje ne postoji</source>
+        <translation>the folder above it does not exist</translation>
+    </message>
+    <message>
+        <source>sistem datoteka je samo za čitanje</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
+        <source>na disku nema mesta</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>putanja je predugačka</source>
+        <translation>the path is too long</translation>
+    </message>
+    <message>
+        <source>Privremena fascikla servera %1 ne može da se napravi: %2.</source>
+        <translation>The server&apos;s temporary folder %1 cannot be created: %2.</translation>
+    </message>
+    <message>
+        <source>Putanja utičnice %1 je predugačka (%2 bajtova; putanja unix utičnice mora biti kraća od %3 bajtova).</source>
+        <translation>The socket path %1 is too long (%2 bytes; a unix socket path must stay below %3 bytes).</translation>
+    </message>
+    <message>
+        <source>Na %1 već odgovara drugi server; izaberite drugu putanju utičnice.</source>
+        <translation>Another server answers on %1; choose another socket path.</translation>
+    </message>
+    <message>
+        <source>Fascikla s podacima %1 ne može da se napravi: postoji datoteka tog imena.</source>
+        <translation>The data folder %1 cannot be created: a file of that name exists.</translation>
+    </message>
+    <message>
+        <source>Fascikla s podacima %1 ne može da se napravi: %2.</source>
+        <translation>The data folder %1 cannot be created: %2.</translation>
+    </message>
+    <message>
+        <source>Program mariadb-install-db nije napravio datoteke baze u fascikli %1.
+%2</source>
+        <translation>mariadb-install-db could not create the database files in %1.
+%2</translation>
+    </message>
+    <message>
+        <source>MariaDB server se zaustavio tokom pokretanja.</source>
+        <translation>The MariaDB server stopped during start-up.</translation>
+    </message>
+    <message>
+        <source>MariaDB server nije odgovorio u roku od %1 s.</source>
+        <translation>The MariaDB server did not answer within %1 s.</translation>
+    </message>
+    <message>
+        <source>MariaDB server (pid %1) ne može da se zaustavi.</source>
+        <translation>The MariaDB server (pid %1) cannot be stopped.</translation>
+    </message>
 </context>
 <context>
     <name>SchemaUpgrade</name>
