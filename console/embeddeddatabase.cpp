@@ -32,7 +32,7 @@ void ensurePrivateDir(const QString &dir)
     const QByteArray path = QFile::encodeName(dir);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         throw db::PrivateServerError(
-            QCoreApplication::translate("PrivateServer", "Fascikla utičnice %1 ne može da se napravi.").arg(dir));
+            QCoreApplication::translate("PrivateServer", "Fascikla soketa %1 ne može da se napravi.").arg(dir));
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         throw db::PrivateServerError(

@@ -691,7 +691,7 @@
         <translation>The program %1 cannot be started: %2.</translation>
     </message>
     <message>
-        <source>Fascikla utičnice %1 ne može da se napravi.</source>
+        <source>Fascikla soketa %1 ne može da se napravi.</source>
         <translation>The socket folder %1 cannot be created.</translation>
     </message>
     <message>
@@ -723,11 +723,11 @@
         <translation>The server&apos;s temporary folder %1 cannot be created: %2.</translation>
     </message>
     <message>
-        <source>Putanja utičnice %1 je predugačka (%2 bajtova; putanja unix utičnice mora biti kraća od %3 bajtova).</source>
+        <source>Putanja soketa %1 je predugačka (%2 bajtova; putanja unix soketa mora biti kraća od %3 bajtova).</source>
         <translation>The socket path %1 is too long (%2 bytes; a unix socket path must stay below %3 bytes).</translation>
     </message>
     <message>
-        <source>Na %1 već odgovara drugi server; izaberite drugu putanju utičnice.</source>
+        <source>Na %1 već odgovara drugi server; izaberite drugu putanju soketa.</source>
         <translation>Another server answers on %1; choose another socket path.</translation>
     </message>
     <message>

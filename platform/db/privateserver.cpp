@@ -178,8 +178,8 @@ void PrivateServer::start()
 {
     if (m_socketPath.toLocal8Bit().size() >= SocketPathLimit) {
         throw PrivateServerError(
-            QCoreApplication::translate("PrivateServer", "Putanja utičnice %1 je predugačka (%2 bajtova; putanja "
-                                                            "unix utičnice mora biti kraća od %3 bajtova).")
+            QCoreApplication::translate("PrivateServer", "Putanja soketa %1 je predugačka (%2 bajtova; putanja "
+                                                            "unix soketa mora biti kraća od %3 bajtova).")
                 .arg(m_socketPath)
                 .arg(m_socketPath.toLocal8Bit().size())
                 .arg(SocketPathLimit));
@@ -195,7 +195,7 @@ void PrivateServer::start()
     const QString socketDir = QFileInfo(m_socketPath).absolutePath();
     if (!QDir().mkpath(socketDir))
         throw PrivateServerError(
-            QCoreApplication::translate("PrivateServer", "Fascikla utičnice %1 ne može da se napravi.").arg(socketDir));
+            QCoreApplication::translate("PrivateServer", "Fascikla soketa %1 ne može da se napravi.").arg(socketDir));
     removeStaleFiles(programs);
     prepareTempDir();
     if (!QFileInfo(m_dataDir + QStringLiteral("/mysql")).isDir())
@@ -287,7 +287,7 @@ void PrivateServer::removeStaleFiles(const Programs &programs) const
     if (QFileInfo::exists(m_socketPath)) {
         if (ping(programs))
             throw PrivateServerError(
-                QCoreApplication::translate("PrivateServer", "Na %1 već odgovara drugi server; izaberite drugu putanju utičnice.")
+                QCoreApplication::translate("PrivateServer", "Na %1 već odgovara drugi server; izaberite drugu putanju soketa.")
                     .arg(m_socketPath));
         QFile::remove(m_socketPath);
     }
