@@ -71,20 +71,20 @@ QString headingAnchor(const QString &heading)
 const std::vector<HelpSection> &helpSections()
 {
     static const std::vector<HelpSection> sections = {
-        {"consoleMainWindow", "starting", "starting"},
-        {"startFailureDialog", "the-private-database", "the-private-database"},
-        {"SpaNavigatorForm", "searching", "searching"},
-        {"SpaViewerForm", "the-list", "the-list"},
-        {"SpaDetailForm", "the-editor-radni-nalog", "the-editor-work-order"},
-        {"SpaSelectProductForm", "adding-items", "adding-items"},
+        {"consoleMainWindow", "pokretanje", "starting"},
+        {"startFailureDialog", "privatna-baza", "the-private-database"},
+        {"SpaNavigatorForm", "pretraga", "searching"},
+        {"SpaViewerForm", "lista", "the-list"},
+        {"SpaDetailForm", "editor-radni-nalog", "the-editor-work-order"},
+        {"SpaSelectProductForm", "dodavanje-stavki", "adding-items"},
         {"SpaPartnerForm", "partneri", "partners"},
-        {"SpaPartnerDetailForm", "one-partners-work-orders", "one-partners-work-orders"},
-        {"SpaStatementForm", "a-partners-statement-kartica-partnera", "a-partners-statement-partner-statement"},
-        {"SpaProfitForm", "profit-percentages", "profit-percentages"},
-        {"SpaRecalcPreviewForm", "profit-percentages", "profit-percentages"},
-        {"SpaCommissionForm", "commission-earned-zarada-zaposlenih", "commission-earned-employee-commission"},
-        {"SpaCommissionItemsForm", "commission-earned-zarada-zaposlenih", "commission-earned-employee-commission"},
-        {"SpaAuditForm", "changes-of-percentages-promene-procenata", "changes-of-percentages-percentage-changes"},
+        {"SpaPartnerDetailForm", "radni-nalozi-jednog-partnera", "one-partners-work-orders"},
+        {"SpaStatementForm", "kartica-partnera", "a-partners-statement-partner-statement"},
+        {"SpaProfitForm", "procenti-profita", "profit-percentages"},
+        {"SpaRecalcPreviewForm", "procenti-profita", "profit-percentages"},
+        {"SpaCommissionForm", "zarada-zaposlenih", "commission-earned-employee-commission"},
+        {"SpaCommissionItemsForm", "zarada-zaposlenih", "commission-earned-employee-commission"},
+        {"SpaAuditForm", "promene-procenata", "changes-of-percentages-percentage-changes"},
     };
     return sections;
 }
