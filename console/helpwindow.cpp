@@ -1,18 +1,22 @@
 #include "console/helpwindow.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -127,6 +131,7 @@ HelpWindow::HelpWindow(QWidget *parent)
     m_browser = new QTextBrowser(split);
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
     m_browser->setOpenLinks(false);
+    m_browser->viewport()->installEventFilter(this);
     split->addWidget(left);
     split->addWidget(m_browser);
     split->setStretchFactor(1, 1);
@@ -164,7 +169,61 @@ bool HelpWindow::load(const QString &guideFile)
     if (m_browser->document()->isEmpty())
         return false;
     buildContents();
+    fitPictures();
     return true;
+}
+
+// Pictures wider than the view are shown at the view's width (their height
+// in proportion), so that a screenshot is seen whole without scrolling.
+void HelpWindow::fitPictures()
+{
+    const int room = std::max(200, m_browser->viewport()->width() - 24);
+    QTextDocument *document = m_browser->document();
+    // The block at the top of the view stays there when pictures above it
+    // change their size.
+    const QTextBlock top = document->findBlock(m_browser->cursorForPosition(QPoint(1, 1)).position());
+    const qreal topOffset = document->documentLayout()->blockBoundingRect(top).top()
+                            - m_browser->verticalScrollBar()->value();
+    bool changed = false;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            auto known = m_pictureSizes.find(image.name());
+            if (known == m_pictureSizes.end()) {
+                const QVariant data = m_browser->loadResource(QTextDocument::ImageResource, QUrl(image.name()));
+                QImage picture = data.value<QImage>();
+                if (picture.isNull())
+                    picture.loadFromData(data.toByteArray());
+                known = m_pictureSizes.insert(image.name(), picture.size());
+            }
+            const QSize natural = *known;
+            if (natural.isEmpty())
+                continue;
+            const int width = std::min(natural.width(), room);
+            if (qFuzzyCompare(image.width(), qreal(width)))
+                continue;
+            image.setWidth(width);
+            image.setHeight(qreal(width) * natural.height() / natural.width());
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+            changed = true;
+        }
+    }
+    if (changed && top.isValid())
+        m_browser->verticalScrollBar()->setValue(
+            int(document->documentLayout()->blockBoundingRect(top).top() - topOffset));
+}
+
+bool HelpWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_browser->viewport() && event->type() == QEvent::Resize)
+        fitPictures();
+    return QWidget::eventFilter(watched, event);
 }
 
 // Collects the headings, names each with its anchor (so that the guide's

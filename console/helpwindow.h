@@ -2,6 +2,8 @@
 
 #include "platform/ui/translations.h"
 
+#include <QHash>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -68,8 +70,12 @@ public:
     QTreeWidget *contents() const { return m_contents; }
     QLineEdit *searchField() const { return m_search; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildContents();
+    void fitPictures();
     void followLink(const QUrl &url);
 
     QString m_file;
@@ -78,6 +84,7 @@ private:
     QLineEdit *m_search = nullptr;
     QLabel *m_searchNote = nullptr;
     std::vector<std::pair<QString, int>> m_headings; // anchor, position in the document
+    QHash<QString, QSize> m_pictureSizes;            // by the picture's name, as its file has it
 };
 
 } // namespace console

@@ -447,15 +447,15 @@ HelpWindow *MainWindow::openHelpFor(QWidget *widget)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // F1 in a window without the menu's shortcut (a dialog, a report)
-    // opens the help at that window's section.
+    // F1 that reached a widget as a key press: in a window without the
+    // menu's shortcut (a dialog, a report), or in a pane whose widget takes
+    // the key before shortcuts (a grid). Opens the help at the section of
+    // that widget's window or pane.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QKeyEvent *>(event)->matches(QKeySequence::HelpContents)) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (widget->window() != this) {
-            ui::guard([this, widget] { openHelpFor(widget); })();
-            return true;
-        }
+        ui::guard([this, widget] { openHelpFor(widget); })();
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

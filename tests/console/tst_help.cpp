@@ -24,6 +24,7 @@
 #include "spa/forms/SpaStatementUnit.h"
 #include "spa/forms/SpaViewerUnit.h"
 #include "spa/host/createform.h"
+#include "spa/host/snapinbase.h"
 #include "tests/spa/support/spafixture.h"
 
 #include <QApplication>
@@ -68,6 +69,10 @@ TEST(HelpGuides, PicturesLinksAndSectionsResolveInBothLanguages)
         ASSERT_EQ(QFileInfo(file).fileName(), QString::fromLatin1(guide.file));
         console::HelpWindow help;
         ASSERT_TRUE(help.load(file));
+        help.resize(900, 600);
+        help.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&help, 60000));
+        const int view = help.browser()->viewport()->width();
         const QStringList anchors = help.anchors();
         ASSERT_GT(anchors.size(), 20);
         EXPECT_EQ(help.contents()->topLevelItemCount() > 0, true);
@@ -84,6 +89,9 @@ TEST(HelpGuides, PicturesLinksAndSectionsResolveInBothLanguages)
                     const QString name = format.toImageFormat().name();
                     const QVariant image = help.browser()->loadResource(QTextDocument::ImageResource, QUrl(name));
                     EXPECT_TRUE(image.isValid() && !image.value<QByteArray>().isEmpty()) << name.toStdString();
+                    const qreal width = format.toImageFormat().width();
+                    EXPECT_TRUE(width > 0 && width <= view) << name.toStdString() << " is " << width
+                                                            << " wide in a view of " << view;
                 }
                 if (format.isAnchor() && format.anchorHref().startsWith(QLatin1Char('#')))
                     EXPECT_TRUE(anchors.contains(format.anchorHref().mid(1))) << format.anchorHref().toStdString();
@@ -233,6 +241,32 @@ TEST_P(HelpKey, OpensTheSectionOfEachWindow)
     EXPECT_EQ(window.helpWindow()->guideFile(), QFileInfo(expectedGuide()).absoluteFilePath());
     EXPECT_EQ(window.helpWindow()->sectionInView(), console::helpAnchorFor(&window, GetParam().language));
     window.helpWindow()->close();
+
+    // The search and the list inside the main window's panes, as the module
+    // shows them there: F1 (the menu's shortcut) opens the section of the
+    // pane with the focus.
+    {
+        std::unique_ptr<TSpaNavigatorForm> search(host::createForm<TSpaNavigatorForm>(nullptr));
+        std::unique_ptr<TSpaViewerForm> list(host::createForm<TSpaViewerForm>(nullptr));
+        host::PutFrameIntoPane(search.get(), window.navigatorPane());
+        host::PutFrameIntoPane(list.get(), window.viewerPane());
+        QApplication::setActiveWindow(&window);
+        for (QWidget *pane : {static_cast<QWidget *>(search.get()), static_cast<QWidget *>(list.get())}) {
+            SCOPED_TRACE(pane->objectName().toStdString());
+            QWidget *focus = pane->focusProxy() ? pane->focusProxy() : pane->nextInFocusChain();
+            while (focus && !pane->isAncestorOf(focus))
+                focus = focus->nextInFocusChain();
+            ASSERT_NE(focus, nullptr);
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_F1);
+            ASSERT_NE(window.helpWindow(), nullptr);
+            EXPECT_EQ(window.helpWindow()->sectionInView(), console::helpAnchorFor(pane, GetParam().language));
+            window.helpWindow()->close();
+            QApplication::processEvents();
+        }
+        host::TakeFrameOutOfPane(search.get());
+        host::TakeFrameOutOfPane(list.get());
+    }
 
     const QDate from = QDate::currentDate().addDays(-30), to = QDate::currentDate().addDays(-1);
     std::unique_ptr<TSpaViewerForm> list;
