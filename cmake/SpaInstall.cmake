@@ -173,8 +173,10 @@ install(FILES ${SPA_PACKAGING_DIR}/copyright ${SPA_PACKAGING_OUT}/changelog.Debi
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${SPA_PACKAGING_DIR}/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME spa-console)
-# The user guide and its pictures, which "Pomoć" → "Uputstvo" opens.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user guides (Serbian and English) and their pictures, which the
+# console's help window shows ("Pomoć" → "Uputstvo", F1).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/docs/guide.en.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The data folder that a first start copies (when the build could make it).
 install(DIRECTORY ${CMAKE_BINARY_DIR}/share/spa/mariadb-template DESTINATION ${CMAKE_INSTALL_DATADIR}/spa OPTIONAL)

@@ -31,7 +31,8 @@ void ensurePrivateDir(const QString &dir)
 {
     const QByteArray path = QFile::encodeName(dir);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        throw db::PrivateServerError(QStringLiteral("Cannot create the socket folder %1.").arg(dir));
+        throw db::PrivateServerError(
+            QCoreApplication::translate("PrivateServer", "Fascikla soketa %1 ne može da se napravi.").arg(dir));
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         throw db::PrivateServerError(

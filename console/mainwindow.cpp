@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/csvexport.h"
+#include "console/helpwindow.h"
 #include "console/consoleapplication.h"
 #include "console/consoleoptions.h"
 #include "console/moduleloader.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/action.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/windowstate.h"
 #include "spa/host/hosttexts.h"
 
@@ -19,6 +21,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -89,30 +92,6 @@ QWidget *makePane(const char *name, QWidget *parent)
 
 } // namespace
 
-QString findUserGuide(const QStringList &dataDirs, const QString &sourceGuide)
-{
-    for (const QString &dir : dataDirs) {
-        for (const char *name : {"guide.html", "guide.md"}) {
-            const QFileInfo guide(QDir(dir).filePath(QStringLiteral("doc/spa-console/") + QLatin1String(name)));
-            if (guide.isFile())
-                return guide.absoluteFilePath();
-        }
-    }
-    if (!sourceGuide.isEmpty() && QFileInfo(sourceGuide).isFile())
-        return QFileInfo(sourceGuide).absoluteFilePath();
-    return {};
-}
-
-QString userGuidePath()
-{
-    QStringList dirs;
-    // <prefix>/bin/spa-console: <prefix>/share first, for a prefix that is
-    // not among the system's data folders (~/.local, /opt/...).
-    dirs << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share"));
-    dirs << QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    return findUserGuide(dirs, QStringLiteral(SPA_CONSOLE_SOURCE_GUIDE));
-}
-
 MainWindow::MainWindow(Console *console, ModuleLoader *loader, QWidget *parent)
     : QMainWindow(parent)
     , m_console(console)
@@ -132,6 +111,7 @@ MainWindow::MainWindow(Console *console, ModuleLoader *loader, QWidget *parent)
     resize(1100, 700);
     ui::WindowState::attach(this);
     updateCommands();
+    qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
@@ -421,16 +401,63 @@ void MainWindow::showAbout()
 
 void MainWindow::openUserGuide()
 {
-    const QString guide = userGuidePath();
+    openHelpFor(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow());
+}
+
+HelpWindow *MainWindow::openHelpFor(QWidget *widget)
+{
+    const ui::Language language = ui::currentLanguage();
+    const QString guide = userGuidePath(language);
     if (guide.isEmpty()) {
         ui::dialogs().message(ui::MessageKind::Warning,
-                              tr("Uputstvo nije instalirano (traži se u "
-                                             "share/doc/spa-console/guide.html ili guide.md)."));
-        return;
+                              tr("Uputstvo nije instalirano (traži se datoteka %1 u share/doc/spa-console).")
+                                  .arg(language == ui::Language::English ? QStringLiteral("guide.en.md")
+                                                                         : QStringLiteral("guide.md")));
+        return nullptr;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
-        ui::dialogs().message(ui::MessageKind::Warning,
-                              tr("Uputstvo %1 nije moguće otvoriti.").arg(guide));
+    // F1 in the help itself keeps it where it is.
+    if (m_help && widget && (widget == m_help || m_help->isAncestorOf(widget))) {
+        m_help->raise();
+        m_help->activateWindow();
+        return m_help;
+    }
+    // Beside a modal window the help is that window's own, or the modal
+    // window would block it.
+    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    if (m_help && (m_help->parentWidget() != owner || m_help->guideFile() != QFileInfo(guide).absoluteFilePath())) {
+        m_help->close();
+        m_help = nullptr;
+    }
+    if (!m_help) {
+        m_help = new HelpWindow(owner);
+        m_help->setAttribute(Qt::WA_DeleteOnClose);
+        if (!m_help->load(guide)) {
+            delete m_help;
+            ui::dialogs().message(ui::MessageKind::Warning, tr("Uputstvo %1 nije moguće pročitati.").arg(guide));
+            return nullptr;
+        }
+    }
+    const QString anchor = helpAnchorFor(widget, language);
+    m_help->show();
+    m_help->showSection(anchor.isEmpty() ? helpAnchorFor(this, language) : anchor);
+    m_help->raise();
+    m_help->activateWindow();
+    return m_help;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // F1 that reached a widget as a key press: in a window without the
+    // menu's shortcut (a dialog, a report), or in a pane whose widget takes
+    // the key before shortcuts (a grid). Opens the help at the section of
+    // that widget's window or pane.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::HelpContents)) {
+        auto *widget = static_cast<QWidget *>(watched);
+        ui::guard([this, widget] { openHelpFor(widget); })();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::updateCommands()

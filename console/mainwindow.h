@@ -1,6 +1,9 @@
 #pragma once
 
+#include "console/helpwindow.h"
+
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -12,14 +15,6 @@ class QSplitter;
 class QToolBar;
 
 namespace console {
-
-// The user guide: guide.html, else guide.md, in doc/spa-console under the
-// first of these data folders that has one; else sourceGuide when that file
-// exists (a console run from its build folder). Empty when none is found.
-QString findUserGuide(const QStringList &dataDirs, const QString &sourceGuide);
-// The same over the system's data folders and <prefix>/share next to the
-// program, with the source tree's docs/guide.md last.
-QString userGuidePath();
 
 class Console;
 class ModuleLoader;
@@ -80,9 +75,13 @@ public:
 
     // "O programu": the program's name, version and what it is, in a message.
     void showAbout();
-    // "Uputstvo": opens the user guide in the desktop's viewer for it; a
-    // warning when it is not installed.
+    // "Uputstvo" and F1: the help window of the interface's language at the
+    // section of the window (or pane) with the keyboard focus; a warning
+    // when the guide is not installed. F1 in any of the console's windows
+    // does the same for that window.
     void openUserGuide();
+    HelpWindow *openHelpFor(QWidget *widget);
+    HelpWindow *helpWindow() const { return m_help; }
 
     // Prints or exports the active grid, titled and named with what it
     // holds: its accessible name ("Radni nalozi"), else the current
@@ -96,6 +95,9 @@ public:
 signals:
     // The user chose "Prijava".
     void loginRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createMenus();
@@ -125,6 +127,7 @@ private:
     QAction *m_about = nullptr;
     QAction *m_aboutQt = nullptr;
     QAction *m_guide = nullptr;
+    QPointer<HelpWindow> m_help;
     QAction *m_viewerActionsStart = nullptr; // separator before the viewer's tool bar actions
     QList<QAction *> m_viewerActions;
     QLabel *m_userLabel = nullptr;

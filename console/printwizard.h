@@ -44,9 +44,13 @@ PrintTable tableFromGrid(const ui::DBGrid &grid, const std::function<bool()> &ke
 
 // Draws the table on the printer's pages: the title on top and the header
 // text under it on every page, the column titles, the rows, and "Strana N od
-// M" at the bottom. Columns wider than the page together are narrowed in
-// proportion; a wide table is printed in landscape. Gives the page count.
-// `keepGoing`, asked before each page, ends the drawing when it gives false;
+// M" at the bottom. Columns are as wide as their texts (the widths on screen
+// do not count); when the page cannot hold them, the narrow ones keep their
+// width and the wide ones share the rest, their texts wrapped between words
+// (rows grow). Only a word longer than its column ends in "…". The print
+// wizard turns the page to landscape when the texts do not fit upright.
+// Gives the page count. `keepGoing`, asked every few hundred rows and
+// before each page, ends the drawing when it gives false;
 // the count is then 0 and the pages drawn so far are the caller's to drop.
 int renderTable(QPrinter &printer, const PrintRequest &request, const PrintTable &table,
                 const std::function<bool()> &keepGoing = {});
@@ -69,6 +73,11 @@ public:
 
     // Throws std::runtime_error when the PDF cannot be written.
     void print(const ui::DBGrid &grid, const QString &params) const;
+
+    // Writes a table to a PDF as print() does (A4, landscape when its texts
+    // do not fit upright), without pacing. Throws std::runtime_error when the
+    // file cannot be written.
+    static void writePdf(const QString &path, const PrintRequest &request, const PrintTable &table);
 
 private:
     QString m_pdfPath;

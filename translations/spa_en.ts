@@ -690,6 +690,84 @@
         <source>Program %1 ne može da se pokrene: %2.</source>
         <translation>The program %1 cannot be started: %2.</translation>
     </message>
+    <message>
+        <source>Fascikla soketa %1 ne može da se napravi.</source>
+        <translation>The socket folder %1 cannot be created.</translation>
+    </message>
+    <message>
+        <source>deo putanje je datoteka, a ne fascikla</source>
+        <translation>a part of the path is a file, not a folder</translation>
+    </message>
+    <message>
+        <source>nema prava pristupa</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>fascikla iznad nje ne postoji</source>
+        <translation>the folder above it does not exist</translation>
+    </message>
+    <message>
+        <source>sistem datoteka je samo za čitanje</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
+        <source>na disku nema mesta</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>putanja je predugačka</source>
+        <translation>the path is too long</translation>
+    </message>
+    <message>
+        <source>Privremena fascikla servera %1 ne može da se napravi: %2.</source>
+        <translation>The server&apos;s temporary folder %1 cannot be created: %2.</translation>
+    </message>
+    <message>
+        <source>Putanja soketa %1 je predugačka (%2 bajtova; putanja unix soketa mora biti kraća od %3 bajtova).</source>
+        <translation>The socket path %1 is too long (%2 bytes; a unix socket path must stay below %3 bytes).</translation>
+    </message>
+    <message>
+        <source>Na %1 već odgovara drugi server; izaberite drugu putanju soketa.</source>
+        <translation>Another server answers on %1; choose another socket path.</translation>
+    </message>
+    <message>
+        <source>Fascikla s podacima %1 ne može da se napravi: postoji datoteka tog imena.</source>
+        <translation>The data folder %1 cannot be created: a file of that name exists.</translation>
+    </message>
+    <message>
+        <source>Fascikla %1 ne može da se napravi: %2.</source>
+        <translation>The folder %1 cannot be created: %2.</translation>
+    </message>
+    <message>
+        <source>Pripremljena fascikla s podacima %1 ne može da se kopira u %2 (%3).</source>
+        <translation>The prepared data folder %1 cannot be copied to %2 (%3).</translation>
+    </message>
+    <message>
+        <source>Datoteka %1 ne može da se upiše.</source>
+        <translation>The file %1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>Fascikla s podacima %1 ne može da se napravi: %2.</source>
+        <translation>The data folder %1 cannot be created: %2.</translation>
+    </message>
+    <message>
+        <source>Program mariadb-install-db nije napravio datoteke baze u fascikli %1.
+%2</source>
+        <translation>mariadb-install-db could not create the database files in %1.
+%2</translation>
+    </message>
+    <message>
+        <source>MariaDB server se zaustavio tokom pokretanja.</source>
+        <translation>The MariaDB server stopped during start-up.</translation>
+    </message>
+    <message>
+        <source>MariaDB server nije odgovorio u roku od %1 s.</source>
+        <translation>The MariaDB server did not answer within %1 s.</translation>
+    </message>
+    <message>
+        <source>MariaDB server (pid %1) ne može da se zaustavi.</source>
+        <translation>The MariaDB server (pid %1) cannot be stopped.</translation>
+    </message>
 </context>
 <context>
     <name>SchemaUpgrade</name>
@@ -1642,6 +1720,21 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     </message>
 </context>
 <context>
+    <name>console::HelpWindow</name>
+    <message>
+        <source>Uputstvo</source>
+        <translation>User guide</translation>
+    </message>
+    <message>
+        <source>Pretraga (Enter: dalje)</source>
+        <translation>Search (Enter: next)</translation>
+    </message>
+    <message>
+        <source>Nije pronađeno: „%1“</source>
+        <translation>Not found: “%1”</translation>
+    </message>
+</context>
+<context>
     <name>console::LoginDialog</name>
     <message>
         <source>Prijava</source>
@@ -1741,14 +1834,6 @@ Version %2
 The spa centre&apos;s work orders, employees&apos; earning percentages and partner balances.</translation>
     </message>
     <message>
-        <source>Uputstvo nije instalirano (traži se u share/doc/spa-console/guide.html ili guide.md).</source>
-        <translation>The user guide is not installed (it is looked for in share/doc/spa-console/guide.html or guide.md).</translation>
-    </message>
-    <message>
-        <source>Uputstvo %1 nije moguće otvoriti.</source>
-        <translation>The user guide %1 cannot be opened.</translation>
-    </message>
-    <message>
         <source>Moduli</source>
         <translation>Modules</translation>
     </message>
@@ -1763,6 +1848,14 @@ The spa centre&apos;s work orders, employees&apos; earning percentages and partn
     <message>
         <source>Nema aktivne tabele za izvoz.</source>
         <translation>There is no active table to export.</translation>
+    </message>
+    <message>
+        <source>Uputstvo nije instalirano (traži se datoteka %1 u share/doc/spa-console).</source>
+        <translation>The user guide is not installed (the file %1 is looked for in share/doc/spa-console).</translation>
+    </message>
+    <message>
+        <source>Uputstvo %1 nije moguće pročitati.</source>
+        <translation>The user guide %1 cannot be read.</translation>
     </message>
 </context>
 <context>

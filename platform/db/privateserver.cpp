@@ -27,6 +27,29 @@ namespace db {
 
 namespace {
 
+// Why a file system call failed, in the user's language: the usual causes
+// in words of the program's own, the C library's text for the rest.
+QString systemReason(int error)
+{
+    switch (error) {
+    case ENOTDIR:
+        return QCoreApplication::translate("PrivateServer", "deo putanje je datoteka, a ne fascikla");
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("PrivateServer", "nema prava pristupa");
+    case ENOENT:
+        return QCoreApplication::translate("PrivateServer", "fascikla iznad nje ne postoji");
+    case EROFS:
+        return QCoreApplication::translate("PrivateServer", "sistem datoteka je samo za čitanje");
+    case ENOSPC:
+        return QCoreApplication::translate("PrivateServer", "na disku nema mesta");
+    case ENAMETOOLONG:
+        return QCoreApplication::translate("PrivateServer", "putanja je predugačka");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 // sun_path holds 108 bytes on Linux; stay well below it.
 constexpr int SocketPathLimit = 100;
 constexpr int LogTailLines = 20;
@@ -145,8 +168,8 @@ void PrivateServer::prepareTempDir() const
     QDir tmp(tempDirPath());
     tmp.removeRecursively(); // leftovers of a crashed server
     if (::mkdir(QFile::encodeName(tempDirPath()).constData(), 0700) != 0)
-        throw PrivateServerError(QStringLiteral("Cannot create the temporary folder %1: %2.")
-                                     .arg(tempDirPath(), QString::fromLocal8Bit(std::strerror(errno))));
+        throw PrivateServerError(QCoreApplication::translate("PrivateServer", "Privremena fascikla servera %1 ne može da se napravi: %2.")
+                                     .arg(tempDirPath(), systemReason(errno)));
 }
 
 QString PrivateServer::osUserName()
@@ -160,8 +183,8 @@ void PrivateServer::start()
 {
     if (m_socketPath.toLocal8Bit().size() >= SocketPathLimit) {
         throw PrivateServerError(
-            QStringLiteral("The socket path %1 is too long (%2 bytes; a unix socket path must "
-                           "stay below %3 bytes).")
+            QCoreApplication::translate("PrivateServer", "Putanja soketa %1 je predugačka (%2 bajtova; putanja "
+                                                            "unix soketa mora biti kraća od %3 bajtova).")
                 .arg(m_socketPath)
                 .arg(m_socketPath.toLocal8Bit().size())
                 .arg(SocketPathLimit));
@@ -177,7 +200,7 @@ void PrivateServer::start()
     const QString socketDir = QFileInfo(m_socketPath).absolutePath();
     if (!QDir().mkpath(socketDir))
         throw PrivateServerError(
-            QStringLiteral("Cannot create the socket folder %1.").arg(socketDir));
+            QCoreApplication::translate("PrivateServer", "Fascikla soketa %1 ne može da se napravi.").arg(socketDir));
     removeStaleFiles(programs);
     prepareTempDir();
     if (!QFileInfo(m_dataDir + QStringLiteral("/mysql")).isDir() && !copyTemplate())
@@ -271,7 +294,7 @@ void PrivateServer::removeStaleFiles(const Programs &programs) const
     if (QFileInfo::exists(m_socketPath)) {
         if (ping(programs))
             throw PrivateServerError(
-                QStringLiteral("Another server answers on %1; choose another socket path.")
+                QCoreApplication::translate("PrivateServer", "Na %1 već odgovara drugi server; izaberite drugu putanju soketa.")
                     .arg(m_socketPath));
         QFile::remove(m_socketPath);
     }
@@ -286,7 +309,7 @@ bool PrivateServer::createDataDir() const
         return false;
     if (info.exists())
         throw PrivateServerError(
-            QStringLiteral("Cannot create the data folder %1: a file of that name exists.")
+            QCoreApplication::translate("PrivateServer", "Fascikla s podacima %1 ne može da se napravi: postoji datoteka tog imena.")
                 .arg(m_dataDir));
     QStringList missing;
     for (QString dir = m_dataDir; !QFileInfo::exists(dir); dir = QFileInfo(dir).path())
@@ -295,10 +318,10 @@ bool PrivateServer::createDataDir() const
     for (const QString &dir : std::as_const(missing)) {
         const mode_t mode = dir == m_dataDir ? 0700 : 0755;
         if (::mkdir(QFile::encodeName(dir).constData(), mode) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            const QString reason = systemReason(errno);
             for (auto it = created.crbegin(); it != created.crend(); ++it)
                 QDir().rmdir(*it);
-            throw PrivateServerError(QStringLiteral("Cannot create the data folder %1: %2.")
+            throw PrivateServerError(QCoreApplication::translate("PrivateServer", "Fascikla s podacima %1 ne može da se napravi: %2.")
                                          .arg(m_dataDir, reason));
         }
         created.append(dir);
@@ -325,7 +348,7 @@ void PrivateServer::install(const Programs &programs, bool removeOnFailure) cons
         QDir(tempDirPath()).removeRecursively();
     }
     throw PrivateServerError(
-        QStringLiteral("mariadb-install-db could not create the database files in %1.\n%2")
+        QCoreApplication::translate("PrivateServer", "Program mariadb-install-db nije napravio datoteke baze u fascikli %1.\n%2")
             .arg(m_dataDir, errorLines(output, LogTailLines)),
         PrivateServerError::Cause::Server);
 }
@@ -401,8 +424,8 @@ bool PrivateServer::copyTemplate() const
     const QString staging = m_dataDir + QStringLiteral(".copy");
     QDir(staging).removeRecursively(); // a copy cut short
     if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0)
-        throw PrivateServerError(QStringLiteral("Cannot create the folder %1: %2.")
-                                     .arg(staging, QString::fromLocal8Bit(std::strerror(errno))));
+        throw PrivateServerError(QCoreApplication::translate("PrivateServer", "Fascikla %1 ne može da se napravi: %2.")
+                                     .arg(staging, systemReason(errno)));
     QDirIterator it(source.path(), everything, QDirIterator::Subdirectories);
     QString failed;
     while (failed.isEmpty() && it.hasNext()) {
@@ -422,7 +445,8 @@ bool PrivateServer::copyTemplate() const
     if (failed.isEmpty())
         return true;
     QDir(staging).removeRecursively();
-    throw PrivateServerError(QStringLiteral("Cannot copy the prepared data folder %1 to %2 (%3).")
+    throw PrivateServerError(QCoreApplication::translate("PrivateServer",
+                                                         "Pripremljena fascikla s podacima %1 ne može da se kopira u %2 (%3).")
                                  .arg(m_options.templateDir, m_dataDir, failed));
 }
 
@@ -474,7 +498,7 @@ qint64 PrivateServer::launch(const Programs &programs)
         QFile file(script);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(firstStart.toUtf8()) < 0
             || !file.flush())
-            throw PrivateServerError(QStringLiteral("Cannot write %1.").arg(script));
+            throw PrivateServerError(QCoreApplication::translate("PrivateServer", "Datoteka %1 ne može da se upiše.").arg(script));
         args << QStringLiteral("--init-file=") + script;
     }
     args << m_options.extraArgs;
@@ -502,10 +526,10 @@ void PrivateServer::waitUntilUp(const Programs &programs, qint64 pid) const
     QDeadlineTimer deadline(m_options.startTimeoutMs);
     while (!ping(programs)) {
         if (!processAlive(pid))
-            failWithLog(QStringLiteral("The MariaDB server stopped during start-up."));
+            failWithLog(QCoreApplication::translate("PrivateServer", "MariaDB server se zaustavio tokom pokretanja."));
         if (deadline.hasExpired()) {
             ::kill(static_cast<pid_t>(pid), SIGTERM);
-            failWithLog(QStringLiteral("The MariaDB server did not answer within %1 seconds.")
+            failWithLog(QCoreApplication::translate("PrivateServer", "MariaDB server nije odgovorio u roku od %1 s.")
                             .arg(m_options.startTimeoutMs / 1000));
         }
         QThread::msleep(PollIntervalMs);
@@ -580,7 +604,7 @@ void PrivateServer::stop()
             ::kill(static_cast<pid_t>(pid), SIGKILL);
             if (!waitForExit(pid, SignalWaitMs))
                 throw PrivateServerError(
-                    QStringLiteral("Cannot stop the MariaDB server (pid %1).").arg(pid),
+                    QCoreApplication::translate("PrivateServer", "MariaDB server (pid %1) ne može da se zaustavi.").arg(pid),
                     PrivateServerError::Cause::Server);
         }
     }

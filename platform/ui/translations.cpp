@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include <optional>
+
 namespace ui {
 
 namespace {
@@ -45,7 +47,18 @@ void addQt(const QLocale &locale)
         delete translator;
 }
 
+std::optional<Language> &installedLanguage()
+{
+    static std::optional<Language> language;
+    return language;
+}
+
 } // namespace
+
+Language currentLanguage()
+{
+    return installedLanguage().value_or(languageFromEnvironment());
+}
 
 Language languageOfLocaleName(const QString &name)
 {
@@ -80,6 +93,7 @@ void installTranslations(Language language)
         }
     }
     installed().clear();
+    installedLanguage() = language;
 
     const QLocale locale = localeFor(language);
     QLocale::setDefault(locale);

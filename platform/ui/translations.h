@@ -27,4 +27,8 @@ QLocale localeFor(Language language);
 // Needs a QCoreApplication.
 void installTranslations(Language language);
 
+// The language of the last installTranslations call; before any, the
+// environment's.
+Language currentLanguage();
+
 } // namespace ui

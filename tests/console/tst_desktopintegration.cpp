@@ -10,7 +10,6 @@
 #include "tests/support/scripteddialogs.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -121,67 +120,6 @@ TEST(HelpMenu, AboutShowsNameVersionAndWhatItIs)
     EXPECT_TRUE(text.contains(QStringLiteral("Radni nalozi"))) << text.toStdString();
 }
 
-// Takes the file URLs that QDesktopServices would hand to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
-TEST(HelpMenu, GuideOpensTheGuideFileFromTheBuildFolder)
-{
-    WindowFixture fx;
-    const QString guide = console::userGuidePath();
-    ASSERT_FALSE(guide.isEmpty()) << "the source tree's guide is the fallback";
-    EXPECT_TRUE(QFileInfo(guide).isFile());
-    EXPECT_TRUE(guide.endsWith(QStringLiteral("guide.md")) || guide.endsWith(QStringLiteral("guide.html")));
-
-    UrlCatcher catcher;
-    ScriptedDialogs dialogs; // no dialog expected
-    fx.window.guideAction()->trigger();
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_TRUE(catcher.urls.front().isLocalFile());
-    EXPECT_EQ(catcher.urls.front().toLocalFile(), guide);
-    EXPECT_TRUE(dialogs.shown().empty());
-}
-
-void writeFile(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# guide\n");
-}
-
-TEST(UserGuide, InstalledHtmlBeforeMarkdownBeforeTheSourceTree)
-{
-    QTemporaryDir first;
-    QTemporaryDir second;
-    QTemporaryDir source;
-    const QString sourceGuide = source.filePath(QStringLiteral("docs/guide.md"));
-    writeFile(sourceGuide);
-    const QStringList dirs{first.path(), second.path()};
-
-    EXPECT_EQ(console::findUserGuide(dirs, sourceGuide), sourceGuide);
-    EXPECT_EQ(console::findUserGuide(dirs, source.filePath(QStringLiteral("missing.md"))), QString());
-    EXPECT_EQ(console::findUserGuide({}, QString()), QString());
-
-    const QString markdown = second.filePath(QStringLiteral("doc/spa-console/guide.md"));
-    writeFile(markdown);
-    EXPECT_EQ(console::findUserGuide(dirs, sourceGuide), markdown);
-    const QString html = second.filePath(QStringLiteral("doc/spa-console/guide.html"));
-    writeFile(html);
-    EXPECT_EQ(console::findUserGuide(dirs, sourceGuide), html);
-    const QString firstMarkdown = first.filePath(QStringLiteral("doc/spa-console/guide.md"));
-    writeFile(firstMarkdown);
-    EXPECT_EQ(console::findUserGuide(dirs, sourceGuide), firstMarkdown) << "the first folder wins";
-}
-
 // HOME and the settings in a temporary folder for one test.
 class PdfFolderTest : public testing::Test
 {
@@ -253,4 +191,3 @@ TEST_F(PdfFolderTest, AFolderThatIsGoneOrNoDocumentsFallsBack)
 
 } // namespace
 
-#include "tst_desktopintegration.moc"

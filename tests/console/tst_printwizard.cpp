@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -88,10 +89,12 @@ struct GridFixture
     ui::DBGrid grid;
 };
 
-QString pdfText(const QString &pdf)
+// The PDF's text laid out as on the page, or raw: in drawing order, a cell's
+// wrapped lines one after the other.
+QString pdfText(const QString &pdf, bool raw = false)
 {
     QProcess process;
-    process.start("pdftotext", {"-layout", pdf, "-"});
+    process.start("pdftotext", {raw ? "-raw" : "-layout", pdf, "-"});
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
         ADD_FAILURE() << "pdftotext failed: " << process.readAllStandardError().toStdString();
         return {};
@@ -175,6 +178,57 @@ TEST(PrintWizard, ColumnTitlesAreNeverCut)
         for (const QString &word : title.split(' '))
             EXPECT_TRUE(text.contains(word)) << word.toStdString() << " in\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("…"))) << text.toStdString();
+}
+
+// The page's orientation from pdfinfo: "Page size: 841.89 x 595.28 pts".
+bool landscape(const QString &pdf)
+{
+    QProcess process;
+    process.start("pdfinfo", {pdf});
+    process.waitForFinished(30000);
+    const QRegularExpressionMatch size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+))")
+                                             .match(QString::fromUtf8(process.readAllStandardOutput()));
+    EXPECT_TRUE(size.hasMatch()) << "pdfinfo gave no page size for " << pdf.toStdString();
+    return size.captured(1).toDouble() > size.captured(2).toDouble();
+}
+
+// Columns fit their texts over the page: a short table stays upright; a
+// long text turns the page and wraps inside its cell while the columns
+// beside it keep their width; only a word longer than the page ends in "…".
+TEST(PrintWizard, LaysColumnsOutByTheirTexts)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList cells; // date, name, comment
+        bool landscape;
+        int ellipses;
+    };
+    const QString comment = QStringLiteral("Klijent dolazi utorkom i četvrtkom, ").repeated(12) + "kraj";
+    const QString word = QString(300, QLatin1Char('m'));
+    const Case cases[] = {
+        {"short", {"2024-03-01", "Ana", "plaćeno"}, false, 0},
+        {"a long comment", {"2024-03-01", "Salon lepote Ružica i kozmetički studio", comment}, true, 0},
+        {"a word longer than the page", {"2024-03-01", "Ana", word}, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        console::PrintTable table;
+        table.columns = {{"Datum", 40, Qt::AlignLeft}, {"Partner", 40, Qt::AlignLeft}, {"Komentar", 40, Qt::AlignLeft}};
+        for (int row = 0; row < 3; ++row)
+            table.rows.push_back(c.cells);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("fit.pdf");
+        console::PrintWizard::writePdf(pdf, {"Raspored", {}}, table);
+        const QString text = pdfText(pdf, true);
+        EXPECT_EQ(landscape(pdf), c.landscape);
+        EXPECT_EQ(text.count(QStringLiteral("…")), c.ellipses * 3) << text.toStdString();
+        QString flowing = text;
+        flowing.replace(QRegularExpression("\\s+"), " ");
+        for (const QString &cell : c.cells)
+            if (cell != word)
+                EXPECT_EQ(flowing.count(cell), 3) << cell.toStdString() << " in\n" << text.toStdString();
+    }
 }
 
 // A long print lets the event loop run while it draws, and Esc stops it:

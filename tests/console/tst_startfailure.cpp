@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return tmp + "/file/data";
                   },
                   [](const QString &tmp) { QFile::remove(tmp + "/file"); },
-                  "Fascikla servera ne može da se napravi ili koristi", "Not a directory"},
+                  "Fascikla servera ne može da se napravi ili koristi", "deo putanje je datoteka, a ne fascikla"},
         StartCase{"ServerProgramsMissing",
                   [](const QString &tmp) {
                       QDir().mkpath(tmp + "/bin");

@@ -250,17 +250,18 @@ TEST(PrivateServer, RefusesPathsItCannotUse)
     };
     const std::vector<Case> cases = {
         {"data folder under a plain file", tmp.filePath(QStringLiteral("file/data")),
-         tmp.filePath(QStringLiteral("s")), QStringLiteral("Cannot create the data folder"),
+         tmp.filePath(QStringLiteral("s")),
+         QStringLiteral("ne može da se napravi: deo putanje je datoteka, a ne fascikla"),
          tmp.filePath(QStringLiteral("file/data"))},
         {"data folder is a plain file", tmp.filePath(QStringLiteral("file")),
-         tmp.filePath(QStringLiteral("s")), QStringLiteral("a file of that name exists"),
+         tmp.filePath(QStringLiteral("s")), QStringLiteral("ne može da se napravi: postoji datoteka tog imena"),
          tmp.filePath(QStringLiteral("s"))},
         {"name too long after a new parent",
          tmp.filePath(QStringLiteral("new/") + tooLongName + QStringLiteral("/data")),
-         tmp.filePath(QStringLiteral("s")), QStringLiteral("Cannot create the data folder"),
+         tmp.filePath(QStringLiteral("s")), QStringLiteral("ne može da se napravi: putanja je predugačka"),
          tmp.filePath(QStringLiteral("new"))},
         {"socket path too long", tmp.filePath(QStringLiteral("data")),
-         tmp.filePath(QString(100, QLatin1Char('s'))), QStringLiteral("is too long"),
+         tmp.filePath(QString(100, QLatin1Char('s'))), QStringLiteral("je predugačka"),
          tmp.filePath(QStringLiteral("data"))},
     };
     for (const Case &c : cases) {
@@ -293,7 +294,7 @@ TEST(PrivateServer, FailedStartShowsTheServersOwnLog)
     } catch (const PrivateServerError &e) {
         const QString message = e.message();
         EXPECT_TRUE(message.startsWith(
-            QStringLiteral("The MariaDB server stopped during start-up.\n")))
+            QStringLiteral("MariaDB server se zaustavio tokom pokretanja.\n")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("no-such-server-option")))
             << message.toStdString();
