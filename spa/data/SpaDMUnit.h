@@ -90,12 +90,13 @@ public:
     // ResolveProfitPercent gives for it, stored with two decimals as the
     // rules window always wrote it; an item whose stored percentage already
     // equals the rule's value or its two-decimal form is left alone.
-    // The preview reads only; the recalculation writes in one transaction
-    // of the module's connection (all or nothing; the error goes on to the
-    // caller) and gives the number of items it changed; the same
-    // transaction writes its audit record (spa_audit_recalculation: the
-    // range, the employee, the items changed and the range's commission
-    // before and after), so a failed run leaves none.
+    // The preview reads only; the recalculation is the database's
+    // procedure spa_recalculate_profit, which writes the changes and their
+    // audit record (the range, the employee, the items changed and the
+    // range's commission before and after, from the rows it changed) in one
+    // transaction of its own: all or nothing, the error goes on to the
+    // caller. It gives the number of items it changed, and must not be
+    // called inside a transaction.
     // Both run on the module's connection, or on `on` (a connection of a
     // worker thread; they touch no dataset of the module).
     TSpaRecalcPreview PreviewProfitRecalculation(const QDate &start, const QDate &end, qint64 employeeId,
@@ -229,7 +230,6 @@ protected:
 
 private:
     void CreateDatasets();
-    void FillProfitRounding(db::Connection *connection, bool lockRules);
     QString m_proposedNumber;
     bool m_fieldCalcLock = false;
 };
