@@ -340,14 +340,15 @@ void TSpaDM::CreateFieldValidations()
 
 void TSpaDM::CreateRelations() {}
 
-int TSpaDM::GetSpaDocIndex(const QDateTime &dateTime)
+int TSpaDM::GetSpaDocIndex(const QDateTime &dateTime, qint64 exceptId)
 {
     // The year start comes from a date-time value, never from typed text, so
-    // it is safe to put into the statement.
+    // it is safe to put into the statement; so is the id, a number.
     const QString yearStart = dateTime.toString(QStringLiteral("yyyy")) + QStringLiteral("-01-01");
     db::Query query(ZConnection());
     query.setSql(QStringLiteral("SELECT COUNT(spadocumentid) AS spadoccount FROM spadocument")
-                 + QStringLiteral(" WHERE documentdatetime >= %1").arg(u'\'' + yearStart + u'\''));
+                 + QStringLiteral(" WHERE documentdatetime >= %1").arg(u'\'' + yearStart + u'\'')
+                 + (exceptId > 0 ? QStringLiteral(" AND spadocumentid <> %1").arg(exceptId) : QString()));
     query.open();
     query.first();
     const int result = int(query.fieldByName(QStringLiteral("spadoccount")).asInt64()) + 1;
@@ -377,16 +378,14 @@ int TSpaDM::GetSpaDocIndex(const QDateTime &dateTime)
     return int(next);
 }
 
-QString TSpaDM::NewDocumentNumber(const QDateTime &dateTime)
+QString TSpaDM::NewDocumentNumber(const QDateTime &dateTime, qint64 exceptId)
 {
-    return QString::number(GetSpaDocIndex(dateTime)) + u'/' + dateTime.toString(QStringLiteral("yy"));
+    return QString::number(GetSpaDocIndex(dateTime, exceptId)) + u'/' + dateTime.toString(QStringLiteral("yy"));
 }
 
-void TSpaDM::LockNumbering(const QDateTime &dateTime)
+void TSpaDM::LockNumbering()
 {
-    const QDateTime yearStart(QDate(dateTime.date().year(), 1, 1), QTime(0, 0));
-    ZConnection()->query(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE documentdatetime >= :start FOR UPDATE"),
-                         {{QStringLiteral("start"), yearStart}});
+    ZConnection()->query(QStringLiteral("SELECT id FROM spanumbering WHERE id = 1 FOR UPDATE"));
 }
 
 bool TSpaDM::DocumentNumberTaken(const QString &number)

@@ -51,10 +51,11 @@ public:
 
     // The ordinal a new work order of that date gets within its year: the
     // count of the year's work orders + 1 when that number is free, else
-    // the next free ordinal after it.
-    int GetSpaDocIndex(const QDateTime &dateTime);
+    // the next free ordinal after it. exceptId: a work order not counted
+    // (the one being saved, already written under a number of its own).
+    int GetSpaDocIndex(const QDateTime &dateTime, qint64 exceptId = 0);
     // "ordinal/yy" for a new work order of that date.
-    QString NewDocumentNumber(const QDateTime &dateTime);
+    QString NewDocumentNumber(const QDateTime &dateTime, qint64 exceptId = 0);
     // The number the new-record rule proposed for the work order being
     // inserted; a save that finds it taken meanwhile takes the next free one.
     QString ProposedNumber() const { return m_proposedNumber; }
@@ -62,10 +63,11 @@ public:
     // True when another work order than the current row of SpaDocumentZQ
     // has this number.
     bool DocumentNumberTaken(const QString &number);
-    // Inside a transaction: locks the work orders of the date's year (and
-    // the room after them) until the transaction ends, so that two
-    // workstations numbering a new work order of that year take turns.
-    void LockNumbering(const QDateTime &dateTime);
+    // Inside a transaction: locks the numbering's own row (spanumbering)
+    // until the transaction ends, so that two workstations numbering a new
+    // work order take turns. No other save writes that row, so the lock
+    // makes nothing else wait, nor anything a cluster applies.
+    void LockNumbering();
     // Names a user through the security module (see the .cpp for the rule).
     void GetPublisher(int &userId, QString &userName, bool CurrentUser);
     // True unless the security module says the user is the front desk: the

@@ -208,3 +208,13 @@ BEGIN NOT ATOMIC
     REVOKE CREATE TEMPORARY TABLES ON * FROM spa_manager;
 END//
 DELIMITER ;
+
+-- The numbering's own row: a save of a new work order locks it (SELECT
+-- ... FOR UPDATE) just before it takes its number, so that workstations
+-- take turns there. Nothing writes it, so the lock holds up no other save,
+-- nor anything a cluster applies.
+CREATE TABLE IF NOT EXISTS spanumbering (
+    id TINYINT NOT NULL PRIMARY KEY
+) ENGINE=InnoDB;
+INSERT IGNORE INTO spanumbering (id) VALUES (1);
+GRANT SELECT ON spanumbering TO spa_front_desk;
