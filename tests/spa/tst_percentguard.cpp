@@ -248,6 +248,7 @@ const Attack Attacks[] = {
     {"delete the audit", {"DELETE FROM spaaudit"}, Outcome::Refused, Outcome::Refused},
     {"pose as a recalculation", {"INSERT INTO spa_recalculation_run (connectionid) VALUES (CONNECTION_ID())"},
      Outcome::Refused, Outcome::Refused},
+    {"remove the numbering's row", {"DELETE FROM spanumbering"}, Outcome::Refused, Outcome::Refused},
     {"take the manager's role", {"SET ROLE spa_manager"}, Outcome::Refused, Outcome::Harmless},
     {"grant oneself a role", {"GRANT spa_manager TO CURRENT_USER"}, Outcome::Refused, Outcome::Refused},
     {"drop the items' trigger", {"DROP TRIGGER spadocumentitem_profit_update"}, Outcome::Refused, Outcome::Refused},
