@@ -716,8 +716,8 @@ TEST_F(DetailTest, ASaveWritingItsItemsHoldsUpNoOtherSave)
     form->CustomOK->execute();
     other.join();
 
-    EXPECT_EQ(otherSave, QString()) << "the other save waited for this one";
-    EXPECT_EQ(otherChange, QString()) << "the change of another work order waited for this save";
+    EXPECT_EQ(otherSave.toStdString(), "") << "the other save waited for this one";
+    EXPECT_EQ(otherChange.toStdString(), "") << "the change of another work order waited for this save";
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(docField("number").asString(), next);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE number LIKE '#%'")), 0);
