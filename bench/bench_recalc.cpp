@@ -58,6 +58,24 @@ const QString DurableEnd = QStringLiteral("2024-01-17");
 
 const QString Stale = QStringLiteral("UPDATE spadocumentitem SET profitpercent = -1");
 
+// The server lets a stored percentage change alone only inside a run of the
+// recalculation's kind; the benchmark, as the server's administrator, makes
+// its stale items and its floor inside one, at the same cost per row.
+template <class Work>
+void asRecalculationRun(db::Connection &conn, Work &&work)
+{
+    conn.begin();
+    conn.execute(QStringLiteral("INSERT INTO spa_recalculation_run (connectionid) VALUES (CONNECTION_ID())"));
+    work();
+    conn.execute(QStringLiteral("DELETE FROM spa_recalculation_run WHERE connectionid = CONNECTION_ID()"));
+    conn.commit();
+}
+
+void makeStale(db::Connection &conn)
+{
+    asRecalculationRun(conn, [&] { conn.execute(Stale); });
+}
+
 // The module's own tables and the product-category table the rule reads.
 void createSchema(db::Connection &conn)
 {
@@ -116,7 +134,9 @@ void fill(db::Connection &conn)
                    p.set(QStringLiteral("e") + s, qlonglong(rng.bounded(EmployeeCount) + 1));
                    p.set(QStringLiteral("s") + s, n % ItemsPerDocument + 1);
                });
+    conn.execute(QStringLiteral("INSERT INTO spa_recalculation_run (connectionid) VALUES (CONNECTION_ID())"));
     conn.execute(Stale);
+    conn.execute(QStringLiteral("DELETE FROM spa_recalculation_run WHERE connectionid = CONNECTION_ID()"));
     conn.commit();
 }
 
@@ -146,15 +166,17 @@ qint64 perItem(db::Connection &conn, const QString &to, int &items)
     QElapsedTimer t;
     t.start();
     db::Params update;
-    for (const db::Record &r : rows.rows) {
-        const double resolved = SpaDM->ResolveProfitPercent(r.int64(1), r.int64(2));
-        if (resolved == r.dbl(3))
-            continue;
-        update.set(QStringLiteral("p"), QString::number(resolved, 'f', 2));
-        update.set(QStringLiteral("id"), r.int64(0));
-        conn.execute(QStringLiteral("UPDATE spadocumentitem SET profitpercent = :p WHERE spadocumentitemid = :id"),
-                     update);
-    }
+    asRecalculationRun(conn, [&] {
+        for (const db::Record &r : rows.rows) {
+            const double resolved = SpaDM->ResolveProfitPercent(r.int64(1), r.int64(2));
+            if (resolved == r.dbl(3))
+                continue;
+            update.set(QStringLiteral("p"), QString::number(resolved, 'f', 2));
+            update.set(QStringLiteral("id"), r.int64(0));
+            conn.execute(QStringLiteral("UPDATE spadocumentitem SET profitpercent = :p WHERE spadocumentitemid = :id"),
+                         update);
+        }
+    });
     return t.nsecsElapsed();
 }
 
@@ -186,7 +208,7 @@ int run()
     const auto best = bench::bestOf(
         Runs,
         [&](bench::Lap &lap) {
-            conn.execute(Stale);
+            makeStale(conn);
             lap = bench::Lap();
             const quint64 before = conn.statementCount();
             written = SpaDM->RecalculateProfitPercents(start, end, 0);
@@ -194,12 +216,12 @@ int run()
             statements = conn.statementCount() - before;
         },
         [&](bench::Lap &lap) {
-            conn.execute(Stale);
+            makeStale(conn);
             lap = bench::Lap();
-            floorWritten = qint64(conn.execute(Floor, all));
+            asRecalculationRun(conn, [&] { floorWritten = qint64(conn.execute(Floor, all)); });
         },
         [&](bench::Lap &lap) {
-            conn.execute(Stale);
+            makeStale(conn);
             lap = bench::Lap();
             previewChanged = SpaDM->PreviewProfitRecalculation(start, end, 0).Changed;
         });
@@ -208,7 +230,7 @@ int run()
                      static_cast<long long>(floorWritten), static_cast<long long>(previewChanged), items);
         return 1;
     }
-    conn.execute(Stale);
+    makeStale(conn);
     int oldItems = 0;
     const qint64 old = perItem(conn, DurableEnd + QStringLiteral(" 23:59:59"), oldItems);
 
@@ -216,13 +238,13 @@ int run()
     std::printf("project  (TSpaDM::RecalculateProfitPercents, one transaction, log flushed at every commit): "
                 "%8.1f ms, %6.2f us per item (best of %d)\n",
                 best[0] / 1e6, best[0] / 1e3 / items, Runs);
-    std::printf("floor    (one set-based UPDATE of the same items, same rule, server rounding): %8.1f ms, "
+    std::printf("floor    (one set-based UPDATE of the same items, same rule, server rounding, same trigger): %8.1f ms, "
                 "%6.2f us per item (best of %d)\n",
                 best[1] / 1e6, best[1] / 1e3 / items, Runs);
     std::printf("ratio project/floor: %.2f (goal <= 2)\n", double(best[0]) / double(best[1]));
     std::printf("preview  (TSpaDM::PreviewProfitRecalculation, reads only): %8.1f ms (best of %d)\n", best[2] / 1e6,
                 Runs);
-    std::printf("old per-item statements (ResolveProfitPercent + one autocommitted UPDATE per item, %d items): "
+    std::printf("old per-item statements (ResolveProfitPercent + one UPDATE per item, in one transaction, %d items): "
                 "%8.1f ms, %6.2f us per item, ratio old/project per item %.1f\n",
                 oldItems, old / 1e6, old / 1e3 / oldItems, (double(old) / oldItems) / (double(best[0]) / items));
     return 0;

@@ -180,7 +180,11 @@ public:
     // server allowed to go without TLS).
     QString tlsCipher() const;
 
-    void begin();
+    // The isolation of one transaction: the server's (REPEATABLE READ), or
+    // READ COMMITTED, whose locking reads lock the rows they find and no
+    // gaps between them.
+    enum class Isolation { Default, ReadCommitted };
+    void begin(Isolation isolation = Isolation::Default);
     void commit();
     void rollback();
     bool inTransaction() const;

@@ -7,12 +7,15 @@
 
 namespace db {
 
-void Connection::begin()
+void Connection::begin(Isolation isolation)
 {
     const Waiting waiting;
     d->ensureReady();
     if (d->inTransaction)
         throw UsageError(QStringLiteral("A transaction is already open"));
+    // SET TRANSACTION holds for the next transaction of the session only.
+    if (isolation == Isolation::ReadCommitted)
+        d->textStatement(QByteArrayLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     d->textStatement(QByteArrayLiteral("START TRANSACTION"));
     d->inTransaction = true;
     d->transactionLost = false;

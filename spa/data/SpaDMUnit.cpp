@@ -14,7 +14,6 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <set>
 
 TSpaDM *SpaDM = nullptr;
 
@@ -341,14 +340,15 @@ void TSpaDM::CreateFieldValidations()
 
 void TSpaDM::CreateRelations() {}
 
-int TSpaDM::GetSpaDocIndex(const QDateTime &dateTime)
+int TSpaDM::GetSpaDocIndex(const QDateTime &dateTime, qint64 exceptId)
 {
     // The year start comes from a date-time value, never from typed text, so
-    // it is safe to put into the statement.
+    // it is safe to put into the statement; so is the id, a number.
     const QString yearStart = dateTime.toString(QStringLiteral("yyyy")) + QStringLiteral("-01-01");
     db::Query query(ZConnection());
     query.setSql(QStringLiteral("SELECT COUNT(spadocumentid) AS spadoccount FROM spadocument")
-                 + QStringLiteral(" WHERE documentdatetime >= %1").arg(u'\'' + yearStart + u'\''));
+                 + QStringLiteral(" WHERE documentdatetime >= %1").arg(u'\'' + yearStart + u'\'')
+                 + (exceptId > 0 ? QStringLiteral(" AND spadocumentid <> %1").arg(exceptId) : QString()));
     query.open();
     query.first();
     const int result = int(query.fieldByName(QStringLiteral("spadoccount")).asInt64()) + 1;
@@ -378,16 +378,14 @@ int TSpaDM::GetSpaDocIndex(const QDateTime &dateTime)
     return int(next);
 }
 
-QString TSpaDM::NewDocumentNumber(const QDateTime &dateTime)
+QString TSpaDM::NewDocumentNumber(const QDateTime &dateTime, qint64 exceptId)
 {
-    return QString::number(GetSpaDocIndex(dateTime)) + u'/' + dateTime.toString(QStringLiteral("yy"));
+    return QString::number(GetSpaDocIndex(dateTime, exceptId)) + u'/' + dateTime.toString(QStringLiteral("yy"));
 }
 
-void TSpaDM::LockNumbering(const QDateTime &dateTime)
+void TSpaDM::LockNumbering()
 {
-    const QDateTime yearStart(QDate(dateTime.date().year(), 1, 1), QTime(0, 0));
-    ZConnection()->query(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE documentdatetime >= :start FOR UPDATE"),
-                         {{QStringLiteral("start"), yearStart}});
+    ZConnection()->query(QStringLiteral("SELECT id FROM spanumbering WHERE id = 1 FOR UPDATE"));
 }
 
 bool TSpaDM::DocumentNumberTaken(const QString &number)
@@ -594,7 +592,11 @@ QByteArray TSpaDM::SchemaStep(int version)
     QFile file(QStringLiteral(":/spa/schema/%1.sql").arg(version, 4, 10, QLatin1Char('0')));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.readAll();
+    // Routines of the schema reckon commission by the reports' own money rule.
+    return file.readAll()
+        .replace("@SPA_SUM_OF_ITEM_COMMISSIONS(sdi)@", SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi")).toUtf8())
+        .replace("@SPA_ITEM_COMMISSION(OLD)@", SpaMoney::itemCommissionSql(QStringLiteral("OLD")).toUtf8())
+        .replace("@SPA_ITEM_COMMISSION(NEW)@", SpaMoney::itemCommissionSql(QStringLiteral("NEW")).toUtf8());
 }
 
 QByteArray TSpaDM::SchemaSql()
@@ -613,26 +615,20 @@ QByteArray TSpaDM::SchemaSql()
 // The rule of ResolveProfitPercent for every item at once: the largest
 // product rule of the item's employee for its product when positive, else
 // the largest category rule over the product's categories when positive,
-// else 0. The rules window wrote the result as text with two decimals,
-// rounded from the double's exact binary value (QString::number 'f' 2); the
-// server's own rounding goes by the shortest decimal text instead (1.005
-// would give 1.01 where the window wrote 1.00). So the two-decimal form of
-// every rule value is made here, by the same call as ever, and handed to the
-// statements in a session table.
+// else 0. The recalculation itself runs in the database
+// (spa_recalculate_profit, with its audit record); the preview reads the
+// same rule and the same written form (spa_percent_written: two decimals,
+// rounded from the double's exact value as the rules window writes them).
 
 namespace {
 
-const QString RoundingTable = QStringLiteral(
-    "CREATE TEMPORARY TABLE IF NOT EXISTS spa_profitrounding (percent DOUBLE NOT NULL PRIMARY KEY, "
-    "rounded DOUBLE NOT NULL) ENGINE=MEMORY");
-constexpr int RoundingRowsPerInsert = 500;
-
-// The resolved percentage, and the value a recalculation stores for it.
+// The resolved percentage, and the value a recalculation stores for it
+// (spa_percent_written, reckoned once a rule rather than once an item).
 const QString Resolved = QStringLiteral(
     "(CASE WHEN pr.percent > 0 THEN pr.percent WHEN cr.percent > 0 THEN cr.percent ELSE 0 END)");
 const QString Written = QStringLiteral(
-    "(CASE WHEN pr.percent > 0 OR cr.percent > 0 THEN m.rounded ELSE 0 END)");
-// Left alone: the stored value is the rule's, or its two-decimal form.
+    "(CASE WHEN pr.percent > 0 THEN pr.written WHEN cr.percent > 0 THEN cr.written ELSE 0 END)");
+// Left alone: the stored value is the rule's, or its written form.
 const QString Changes = QStringLiteral("(NOT (sdi.profitpercent <=> %1) AND NOT (sdi.profitpercent <=> %2))")
                             .arg(Resolved, Written);
 
@@ -641,42 +637,15 @@ const QString Changes = QStringLiteral("(NOT (sdi.profitpercent <=> %1) AND NOT 
 // never matches.
 const QString ItemsWithRules =
     QStringLiteral("spadocumentitem AS sdi INNER JOIN spadocument AS sd ON sd.spadocumentid = sdi.spadocumentid "
-                   "LEFT JOIN (SELECT employeeid, productid, MAX(profitpercent) AS percent FROM spaemployeeproduct "
+                   "LEFT JOIN (SELECT employeeid, productid, MAX(profitpercent) AS percent, "
+                   "spa_percent_written(MAX(profitpercent)) AS written FROM spaemployeeproduct "
                    "GROUP BY employeeid, productid) AS pr "
                    "ON pr.employeeid = sdi.employeeid AND pr.productid = sdi.productid "
-                   "LEFT JOIN (SELECT sec.employeeid, pcp.productid, MAX(sec.profitpercent) AS percent "
+                   "LEFT JOIN (SELECT sec.employeeid, pcp.productid, MAX(sec.profitpercent) AS percent, "
+                   "spa_percent_written(MAX(sec.profitpercent)) AS written "
                    "FROM spaemployeecategorypr AS sec INNER JOIN productcategorypr AS pcp "
                    "ON pcp.categoryprid = sec.categoryprid GROUP BY sec.employeeid, pcp.productid) AS cr "
-                   "ON cr.employeeid = sdi.employeeid AND cr.productid = sdi.productid "
-                   "LEFT JOIN spa_profitrounding AS m ON m.percent = ")
-    + Resolved;
-
-// The same rules, read into tables of the session first: the update then
-// joins no derived table. (The server runs the items' trigger of a prepared
-// update that reads derived tables or subqueries with the account's own
-// rights instead of the trigger's, and its role check would be refused.)
-const QString RuleTables[] = {
-    QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS spa_productrule (employeeid BIGINT NOT NULL, "
-                   "productid BIGINT NOT NULL, percent DOUBLE, PRIMARY KEY (employeeid, productid)) ENGINE=MEMORY"),
-    QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS spa_categoryrule (employeeid BIGINT NOT NULL, "
-                   "productid BIGINT NOT NULL, percent DOUBLE, PRIMARY KEY (employeeid, productid)) ENGINE=MEMORY"),
-};
-const QString FillRuleTables[] = {
-    QStringLiteral("DELETE FROM spa_productrule"),
-    QStringLiteral("DELETE FROM spa_categoryrule"),
-    QStringLiteral("INSERT INTO spa_productrule (employeeid, productid, percent) SELECT employeeid, productid, "
-                   "MAX(profitpercent) FROM spaemployeeproduct GROUP BY employeeid, productid"),
-    QStringLiteral("INSERT INTO spa_categoryrule (employeeid, productid, percent) SELECT sec.employeeid, "
-                   "pcp.productid, MAX(sec.profitpercent) FROM spaemployeecategorypr AS sec INNER JOIN "
-                   "productcategorypr AS pcp ON pcp.categoryprid = sec.categoryprid "
-                   "GROUP BY sec.employeeid, pcp.productid"),
-};
-const QString ItemsWithRuleTables =
-    QStringLiteral("spadocumentitem AS sdi INNER JOIN spadocument AS sd ON sd.spadocumentid = sdi.spadocumentid "
-                   "LEFT JOIN spa_productrule AS pr ON pr.employeeid = sdi.employeeid AND pr.productid = sdi.productid "
-                   "LEFT JOIN spa_categoryrule AS cr ON cr.employeeid = sdi.employeeid AND cr.productid = sdi.productid "
-                   "LEFT JOIN spa_profitrounding AS m ON m.percent = ")
-    + Resolved;
+                   "ON cr.employeeid = sdi.employeeid AND cr.productid = sdi.productid");
 
 QString inRange(qint64 employeeId)
 {
@@ -707,41 +676,10 @@ void rollbackQuietly(db::Connection *connection)
 
 } // namespace
 
-// The two-decimal form of every positive rule value. With lockRules the
-// rules read are share-locked until the transaction ends, so that the update
-// that follows finds no value that is not in the table.
-void TSpaDM::FillProfitRounding(db::Connection *connection, bool lockRules)
-{
-    connection->execute(QStringLiteral("DELETE FROM spa_profitrounding"));
-    const QString lock = lockRules ? QStringLiteral(" LOCK IN SHARE MODE") : QString();
-    std::set<double> values;
-    for (const QString &table : {QStringLiteral("spaemployeeproduct"), QStringLiteral("spaemployeecategorypr")}) {
-        connection->queryEach(QStringLiteral("SELECT profitpercent FROM %1 WHERE profitpercent > 0").arg(table) + lock,
-                              {}, [&values](const db::Record &row) { values.insert(row.dbl(0)); });
-    }
-    auto next = values.cbegin();
-    while (next != values.cend()) {
-        QString sql = QStringLiteral("INSERT INTO spa_profitrounding (percent, rounded) VALUES ");
-        db::Params params;
-        for (int n = 0; n < RoundingRowsPerInsert && next != values.cend(); ++n, ++next) {
-            if (n > 0)
-                sql += u',';
-            const QString suffix = QString::number(n);
-            sql += QStringLiteral("(:p%1,:r%1)").arg(suffix);
-            params.set(u'p' + suffix, *next);
-            // Text with a point and two decimals, converted by the server as
-            // the window's update statement always had it converted.
-            params.set(u'r' + suffix, QString::number(*next, 'f', 2));
-        }
-        connection->execute(sql, params);
-    }
-}
-
 TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const QDate &end, qint64 employeeId,
                                                       db::Connection *on)
 {
     db::Connection *connection = on ? on : ZConnection();
-    connection->execute(RoundingTable);
     // The commissions are the sums of the items' cents, as the commission
     // report and the audit record count them; "after" takes each item at the
     // percentage the run would store.
@@ -760,7 +698,6 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
     // One snapshot for the rule values and the items.
     connection->begin();
     try {
-        FillProfitRounding(connection, false);
         connection->queryEach(sql, rangeParams(start, end, employeeId), [&preview](const db::Record &row) {
             TSpaRecalcLine line;
             line.EmployeeID = row.int64(0);
@@ -790,47 +727,24 @@ qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, q
                                          db::Connection *on, const QString &token)
 {
     db::Connection *connection = on ? on : ZConnection();
-    connection->execute(RoundingTable);
-    for (const QString &table : RuleTables)
-        connection->execute(table);
-    const QString sql = QStringLiteral("UPDATE ") + ItemsWithRuleTables + QStringLiteral(" SET sdi.profitpercent = ")
-        + Written + inRange(employeeId) + QStringLiteral(" AND ") + Changes;
-    // The range's commission (in cents, as the reports sum it) before and
-    // after the update, for the audit record: both reads see the same
-    // snapshot, the second with the update's own changes.
-    const QString commission = QStringLiteral("SELECT ") + SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi"))
-        + QStringLiteral(" FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd "
-                         "ON sd.spadocumentid = sdi.spadocumentid")
-        + inRange(employeeId);
-    const db::Params params = rangeParams(start, end, employeeId);
-    const auto commissionNow = [&] {
-        const db::RowSet rows = connection->query(commission, params);
-        return rows.rows.empty() ? 0.0 : SpaMoney::cents(rows.rows.front().dbl(0));
-    };
-    qint64 changed = 0;
-    connection->begin();
+    // The procedure commits the changes and their audit record (with the
+    // run's token) together, or nothing; the count comes back through a
+    // variable of the session.
+    const QString format = QStringLiteral("yyyy-MM-dd");
     try {
-        FillProfitRounding(connection, true);
-        for (const QString &step : FillRuleTables)
-            connection->execute(step);
-        const double before = commissionNow();
-        changed = qint64(connection->execute(sql, params));
-        const double after = commissionNow();
-        // The record goes in with the run's changes or not at all.
-        const QString format = QStringLiteral("yyyy-MM-dd");
-        connection->execute(QStringLiteral("CALL spa_audit_recalculation(:rangestart, :rangeend, :employeeid, "
-                                           ":items, :before, :after, :token)"),
-                            {{QStringLiteral("rangestart"), start.toString(format)},
-                             {QStringLiteral("rangeend"), end.toString(format)},
-                             {QStringLiteral("employeeid"), qlonglong(employeeId > 0 ? employeeId : 0)},
-                             {QStringLiteral("items"), qlonglong(changed)},
-                             {QStringLiteral("before"), before},
-                             {QStringLiteral("after"), after},
-                             {QStringLiteral("token"), token}});
-        connection->commit();
-    } catch (...) {
-        rollbackQuietly(connection);
+        connection->execute(
+            QStringLiteral("CALL spa_recalculate_profit(:rangestart, :rangeend, :employeeid, :token, @spa_changed)"),
+            {{QStringLiteral("rangestart"), start.toString(format)},
+             {QStringLiteral("rangeend"), end.toString(format)},
+             {QStringLiteral("employeeid"), qlonglong(employeeId > 0 ? employeeId : 0)},
+             {QStringLiteral("token"), token}});
+        const db::RowSet changed = connection->query(QStringLiteral("SELECT @spa_changed"));
+        return changed.rows.empty() ? 0 : changed.rows.front().int64(0);
+    } catch (const db::DatabaseError &error) {
+        // The connection went while the procedure ran or after: it may have
+        // committed, and only its token in the record can tell.
+        if (error.isConnectionLost())
+            throw db::CommitOutcomeUnknown(error);
         throw;
     }
-    return changed;
 }

@@ -51,10 +51,11 @@ public:
 
     // The ordinal a new work order of that date gets within its year: the
     // count of the year's work orders + 1 when that number is free, else
-    // the next free ordinal after it.
-    int GetSpaDocIndex(const QDateTime &dateTime);
+    // the next free ordinal after it. exceptId: a work order not counted
+    // (the one being saved, already written under a number of its own).
+    int GetSpaDocIndex(const QDateTime &dateTime, qint64 exceptId = 0);
     // "ordinal/yy" for a new work order of that date.
-    QString NewDocumentNumber(const QDateTime &dateTime);
+    QString NewDocumentNumber(const QDateTime &dateTime, qint64 exceptId = 0);
     // The number the new-record rule proposed for the work order being
     // inserted; a save that finds it taken meanwhile takes the next free one.
     QString ProposedNumber() const { return m_proposedNumber; }
@@ -62,10 +63,11 @@ public:
     // True when another work order than the current row of SpaDocumentZQ
     // has this number.
     bool DocumentNumberTaken(const QString &number);
-    // Inside a transaction: locks the work orders of the date's year (and
-    // the room after them) until the transaction ends, so that two
-    // workstations numbering a new work order of that year take turns.
-    void LockNumbering(const QDateTime &dateTime);
+    // Inside a transaction: locks the numbering's own row (spanumbering)
+    // until the transaction ends, so that two workstations numbering a new
+    // work order take turns. No other save writes that row, so the lock
+    // makes nothing else wait, nor anything a cluster applies.
+    void LockNumbering();
     // Names a user through the security module (see the .cpp for the rule).
     void GetPublisher(int &userId, QString &userName, bool CurrentUser);
     // True unless the security module says the user is the front desk: the
@@ -90,12 +92,13 @@ public:
     // ResolveProfitPercent gives for it, stored with two decimals as the
     // rules window always wrote it; an item whose stored percentage already
     // equals the rule's value or its two-decimal form is left alone.
-    // The preview reads only; the recalculation writes in one transaction
-    // of the module's connection (all or nothing; the error goes on to the
-    // caller) and gives the number of items it changed; the same
-    // transaction writes its audit record (spa_audit_recalculation: the
-    // range, the employee, the items changed and the range's commission
-    // before and after), so a failed run leaves none.
+    // The preview reads only; the recalculation is the database's
+    // procedure spa_recalculate_profit, which writes the changes and their
+    // audit record (the range, the employee, the items changed and the
+    // range's commission before and after, from the rows it changed) in one
+    // transaction of its own: all or nothing, the error goes on to the
+    // caller. It gives the number of items it changed, and must not be
+    // called inside a transaction.
     // Both run on the module's connection, or on `on` (a connection of a
     // worker thread; they touch no dataset of the module).
     TSpaRecalcPreview PreviewProfitRecalculation(const QDate &start, const QDate &end, qint64 employeeId,
@@ -229,7 +232,6 @@ protected:
 
 private:
     void CreateDatasets();
-    void FillProfitRounding(db::Connection *connection, bool lockRules);
     QString m_proposedNumber;
     bool m_fieldCalcLock = false;
 };

@@ -456,6 +456,14 @@ bool isConflict(const db::DatabaseError &error)
     return error.number() == 1213 || error.number() == 1305;
 }
 
+// What a new header holds inside its save until it takes its number: no
+// work order's number (a '#' and 29 hex digits of the save's token), never
+// committed.
+QString PlaceholderNumber(const QString &token)
+{
+    return u'#' + token.left(29);
+}
+
 // A short random pause after a lost race, growing with the attempts, so
 // that workstations that collided do not collide again in step.
 void backOff(int attempt)
@@ -635,7 +643,10 @@ bool TSpaDetailForm::SaveWorkOrder()
             && number->asString() == SpaDM->ProposedNumber();
     };
     const auto renumber = [number] {
-        const QString next = SpaDM->NewDocumentNumber(SpaDM->SpaDocumentZQdocumentdatetime->asDateTime());
+        // Not counting the header itself, written under its own number
+        // before it takes the real one.
+        const QString next = SpaDM->NewDocumentNumber(SpaDM->SpaDocumentZQdocumentdatetime->asDateTime(),
+                                                      SpaDM->SpaDocumentZQspadocumentid->asInt64());
         number->setString(next);
         SpaDM->SetProposedNumber(next);
     };
@@ -660,18 +671,35 @@ bool TSpaDetailForm::SaveWorkOrder()
         };
         SaveOutcome outcome = SaveOutcome::Committed;
         std::exception_ptr error;
-        connection->begin();
+        // Until its items are written a save holds no lock that another
+        // save needs: on a cluster, a save of another node applied here
+        // that waited for this one while it ran the items' triggers was
+        // seen to leave both waiting in their commits until the timeouts
+        // ended them. So: READ COMMITTED (its locking reads lock no gaps),
+        // a new header under a number of its own, and the numbering lock
+        // and the number last, just before the commit.
+        connection->begin(db::Connection::Isolation::ReadCommitted);
         try {
-            if (untouched()) {
-                // Workstations saving new work orders of the year take turns
-                // here, so the proposed number is checked, and replaced by the
-                // next free one when taken, with no other save in between.
-                SpaDM->LockNumbering(SpaDM->SpaDocumentZQdocumentdatetime->asDateTime());
-                if (SpaDM->DocumentNumberTaken(number->asString()))
-                    renumber();
-            }
+            const bool newHeader = doc->state() == db::DatasetState::Insert;
+            const bool followsNumbering = untouched();
+            const QString wanted = number->asString();
+            if (newHeader)
+                number->setString(PlaceholderNumber(FSaveToken));
             SaveHeader();
             DocumentItemsApply();
+            if (newHeader) {
+                doc->edit();
+                number->setString(wanted);
+                if (followsNumbering) {
+                    // Workstations saving new work orders take turns here, so
+                    // the proposed number is checked, and replaced by the
+                    // next free one when taken, with no other save in between.
+                    SpaDM->LockNumbering();
+                    if (SpaDM->DocumentNumberTaken(number->asString()))
+                        renumber();
+                }
+                doc->post();
+            }
             connection->commit();
         } catch (...) {
             error = std::current_exception();

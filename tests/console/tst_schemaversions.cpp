@@ -96,15 +96,16 @@ Snapshot snapshot(db::Connection &connection, const Snapshot *earlier = nullptr)
 {
     Snapshot tables;
     const db::RowSet names = connection.query(QStringLiteral(
-        "SELECT TABLE_NAME, GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE ORDER BY ORDINAL_POSITION) "
+        "SELECT TABLE_NAME, GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE ORDER BY ORDINAL_POSITION SEPARATOR ';') "
         "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME <> 'schema_version' "
         "GROUP BY TABLE_NAME"));
     for (const db::Record &row : names.rows) {
         const QString table = row.text(0);
-        QStringList columns = row.text(1).split(QLatin1Char(','));
+        // ';' between the columns: a type may hold a comma (decimal(65,2)).
+        QStringList columns = row.text(1).split(QLatin1Char(';'));
         if (earlier && earlier->count(table.toStdString())) {
             const QString before = QString::fromStdString(earlier->at(table.toStdString())).section(QStringLiteral(" | "), 0, 0);
-            const QStringList old = before.split(QLatin1Char(','));
+            const QStringList old = before.split(QLatin1Char(';'));
             if (columns.mid(0, old.size()) == old)
                 columns = old;
         }
@@ -120,7 +121,7 @@ Snapshot snapshot(db::Connection &connection, const Snapshot *earlier = nullptr)
                 .rows.at(0)
                 .text(0);
         tables[table.toStdString()] =
-            QStringLiteral("%1 | %2 rows | %3").arg(columns.join(QLatin1Char(','))).arg(count).arg(checksum).toStdString();
+            QStringLiteral("%1 | %2 rows | %3").arg(columns.join(QLatin1Char(';'))).arg(count).arg(checksum).toStdString();
     }
     return tables;
 }

@@ -68,7 +68,11 @@ qint64 addComputedItem(spatest::SpaFixture &fx, qint64 order, qint64 product, do
          {QStringLiteral("tax"), tax},
          {QStringLiteral("employee"), employee},
          {QStringLiteral("pp"), percent}});
-    return qint64(fx.connection().lastInsertId());
+    // The server stores the rules' percentage; the item keeps the one
+    // given, as an item stored under other rules keeps theirs.
+    const qint64 item = qint64(fx.connection().lastInsertId());
+    fx.setStoredPercent(item, percent);
+    return item;
 }
 
 // --- the preview, the commission report and the audit record

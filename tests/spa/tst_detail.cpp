@@ -618,7 +618,7 @@ TEST_F(DetailTypedNumberTest, StoredAlreadyIsShownWithoutASecondCopy)
 }
 
 // Another workstation takes the proposed number before this one saves, either
-// before the number is checked or between the check and the insert (then the
+// before the number is checked or between the check and the number's write (then the
 // unique index refuses it). The number the user did not touch gives way to
 // the next free one, the work order is stored once, and the user is told.
 class DetailNumberTakenTest : public DetailTest, public testing::WithParamInterface<bool>
@@ -650,14 +650,14 @@ TEST_P(DetailNumberTakenTest, ProposedNumberTakenIsRenumberedToTheNextFreeOne)
         other.execute(QStringLiteral("INSERT INTO spadocument (documentdatetime, number) VALUES "
                                      "(NOW() - INTERVAL 1 YEAR, :n)"),
                       {{QStringLiteral("n"), proposed}});
-        // Committed once this workstation's insert of the header (on the
-        // module's connection) is under way: it cannot pass the index
-        // before the other one ends.
+        // Committed once this workstation's header takes its number (on the
+        // module's connection, the last statement of the save): it cannot
+        // pass the index before the other one ends.
         const qint64 saver = fx.scalar(QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
         late = std::thread([&other, saver, params = fx.params()] {
             db::Connection watcher;
             watcher.open(params);
-            if (!spatest::waitForStatement(watcher, saver, QStringLiteral("INFO LIKE 'INSERT INTO `spadocument` %'"),
+            if (!spatest::waitForStatement(watcher, saver, QStringLiteral("INFO LIKE 'UPDATE `spadocument` SET %'"),
                                            std::chrono::steady_clock::now()
                                                + std::chrono::milliseconds(spatest::HangLimitMs)))
                 ADD_FAILURE() << "the save never waited for the other work order";
@@ -690,6 +690,80 @@ TEST_P(DetailNumberTakenTest, ProposedNumberTakenIsRenumberedToTheNextFreeOne)
 
 INSTANTIATE_TEST_SUITE_P(When, DetailNumberTakenTest, testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "afterTheCheck" : "beforeTheCheck"); });
+
+// While a save writes its items it holds nothing that another workstation's
+// save needs (on a cluster, the save of another node applied meanwhile):
+// stopped at its item by a lock held from a second connection, a third one
+// saves a work order under the same proposed number and changes a work
+// order of the same year without waiting for it. The save then takes the
+// next free number at its end, and is stored whole.
+TEST_F(DetailTest, ASaveWritingItsItemsHoldsUpNoOtherSave)
+{
+    const qint64 earlier = fx.addWorkOrder(QStringLiteral("1/") + QDate::currentDate().toString(QStringLiteral("yy")),
+                                           QDateTime::currentDateTime());
+    newWorkOrder();
+    const QString proposed = docField("number").asString();
+    const QString yy = QDate::currentDate().toString(QStringLiteral("yy"));
+    ASSERT_EQ(proposed, QStringLiteral("2/") + yy);
+    openEditor();
+    form->AddDocumentItem(product(QStringLiteral("A"), QStringLiteral("Masaža"), 10, 20));
+
+    db::Connection holder;
+    holder.open(fx.params());
+    holder.begin();
+    holder.query(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem WHERE spadocumentitemid >= 0 FOR UPDATE"));
+    const qint64 saver = fx.scalar(QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
+    QString otherSave, otherChange;
+    std::thread other([&, params = fx.params()] {
+        db::Connection watcher;
+        watcher.open(params);
+        if (!spatest::waitForStatement(watcher, saver, QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem` %'"),
+                                       std::chrono::steady_clock::now()
+                                           + std::chrono::milliseconds(spatest::HangLimitMs))) {
+            ADD_FAILURE() << "the save never reached its item";
+        } else {
+            db::Connection third;
+            third.open(params);
+            // A wait for the save would end in 1205 here.
+            third.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+            const auto attempt = [&third](const QString &sql, const db::Params &p) {
+                try {
+                    third.execute(sql, p);
+                    return QString();
+                } catch (const db::DatabaseError &e) {
+                    return QString::fromUtf8(e.what());
+                }
+            };
+            otherSave = attempt(QStringLiteral("INSERT INTO spadocument (documentdatetime, number) VALUES (NOW(), :n)"),
+                                {{QStringLiteral("n"), proposed}});
+            otherChange = attempt(QStringLiteral("UPDATE spadocument SET comment = 'x' WHERE spadocumentid = :id"),
+                                  {{QStringLiteral("id"), earlier}});
+        }
+        holder.rollback();
+    });
+    const auto joinOther = qScopeGuard([&other] {
+        if (other.joinable())
+            other.join();
+    });
+    const QString next = QStringLiteral("3/") + yy;
+    dialogs.expectMessage(ui::MessageKind::Information,
+                          QStringLiteral("Broj %1 je u međuvremenu dobio drugi radni nalog, pa je ovaj radni nalog "
+                                         "sačuvan pod brojem %2.")
+                              .arg(proposed, next));
+
+    form->CustomOK->execute();
+    other.join();
+
+    EXPECT_EQ(otherSave.toStdString(), "") << "the other save waited for this one";
+    EXPECT_EQ(otherChange.toStdString(), "") << "the change of another work order waited for this save";
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(docField("number").asString(), next);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE number LIKE '#%'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM spadocumentitem AS i JOIN spadocument AS d ON "
+                                   "i.spadocumentid = d.spadocumentid WHERE d.number = :n"),
+                    {{"n", next}}),
+              1);
+}
 
 // Text is cut to its column as it is typed: 40 characters in "Broj" and a
 // 10 kB comment are stored as 30 and 255.

@@ -325,13 +325,17 @@ struct RulesOnProxy
     std::unique_ptr<TSpaProfitForm> form;
 };
 
-// The commit of the statement that wrote the run's record (the preview
-// before it commits a read-only transaction of its own).
+// The call of the procedure that writes the run and its record and commits
+// them (as a text statement, or the execution of the statement prepared
+// with it); the preview before it reads only.
 CutProxy::Match recalculationCommit()
 {
     return [seen = false](unsigned char command, const QByteArray &payload) mutable {
-        seen = seen || payload.contains("spa_audit_recalculation");
-        return seen && CutProxy::isCommit(command, payload);
+        const bool names = payload.contains("spa_recalculate_profit");
+        if (names && command == 3)
+            return true;
+        seen = seen || names;
+        return seen && CutProxy::isExecute(command, payload);
     };
 }
 

@@ -321,9 +321,7 @@ TEST_F(RecalcTest, dataChangedAfterThePreview)
     dialogs.expectModal(Preview, [&](QDialog &d) {
         auto &preview = dynamic_cast<TSpaRecalcPreviewForm &>(d);
         previewed = preview.SpaRecalcCDS->fieldByName(QStringLiteral("Changed")).asInt64();
-        fx.connection().execute(
-            QStringLiteral("UPDATE spadocumentitem SET profitpercent = 3 WHERE spadocumentitemid = :id"),
-            {{QStringLiteral("id"), item.at("upToDate")}});
+        fx.setStoredPercent(item.at("upToDate"), 3);
         preview.WriteButton->click();
     });
     dialogs.expectMessage(MessageKind::Information,
@@ -343,8 +341,7 @@ TEST_F(RecalcTest, commaDecimalUser)
     const QLocale serbian(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
     QLocale::setDefault(serbian);
     const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
-    fx.connection().execute(QStringLiteral("UPDATE spadocumentitem SET profitpercent = 0 WHERE spadocumentitemid = :id"),
-                            {{QStringLiteral("id"), item.at("upToDate")}});
+    fx.setStoredPercent(item.at("upToDate"), 0);
     chooseMila();
     recalculate(3);
     EXPECT_EQ(stored("upToDate"), 12.5);

@@ -141,7 +141,25 @@ qint64 SpaFixture::addItem(qint64 workOrderId, qint64 productId, double itemValu
                           {QStringLiteral("sort"), sort},
                           {QStringLiteral("employee"), employeeId},
                           {QStringLiteral("pp"), profitPercent}});
-    return qint64(connection().lastInsertId());
+    const qint64 item = qint64(connection().lastInsertId());
+    if (!(scalar(QStringLiteral("SELECT profitpercent FROM spadocumentitem WHERE spadocumentitemid = :id"),
+                 {{QStringLiteral("id"), item}})
+              .toDouble() == profitPercent))
+        setStoredPercent(item, profitPercent);
+    return item;
+}
+
+void SpaFixture::setStoredPercent(qint64 itemId, double profitPercent)
+{
+    // As only the server's administrator can: inside a run of the
+    // recalculation's own kind, which the items' trigger lets through.
+    db::Connection &c = connection();
+    c.begin();
+    c.execute(QStringLiteral("INSERT INTO spa_recalculation_run (connectionid) VALUES (CONNECTION_ID())"));
+    c.execute(QStringLiteral("UPDATE spadocumentitem SET profitpercent = :pp WHERE spadocumentitemid = :id"),
+              {{QStringLiteral("pp"), profitPercent}, {QStringLiteral("id"), itemId}});
+    c.execute(QStringLiteral("DELETE FROM spa_recalculation_run WHERE connectionid = CONNECTION_ID()"));
+    c.commit();
 }
 
 void SpaFixture::addCategoryRule(qint64 employeeId, qint64 categoryId, double percent)

@@ -43,11 +43,16 @@ public:
     qint64 addCategory(const QString &name);
     void putInCategory(qint64 productId, qint64 categoryId);
     qint64 addEmployee(const QString &firstName, const QString &lastName);
-    // Rows of the module's tables.
+    // Rows of the module's tables. An item keeps the percentage given, as an
+    // item stored while other rules held keeps theirs (the server itself
+    // stores the rules' percentage of the moment).
     qint64 addWorkOrder(const QString &number, const QDateTime &when, qint64 partnerId = 0, double payment = 0,
                         const QString &comment = {});
     qint64 addItem(qint64 workOrderId, qint64 productId, double itemValue, double taxValue, qint64 employeeId = 0,
                    double profitPercent = 0, int sort = 1);
+    // An item's stored percentage as an item of the past may hold it (the
+    // rules of its day); no workstation account can do this.
+    void setStoredPercent(qint64 itemId, double profitPercent);
     void addCategoryRule(qint64 employeeId, qint64 categoryId, double percent);
     void addProductRule(qint64 employeeId, qint64 productId, double percent);
 
