@@ -2,11 +2,15 @@
 
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
+#include "platform/db/errors.h"
+#include "platform/ui/errortexts.h"
 #include "spa/data/SpaMoney.h"
 #include "spa/host/customdm.h"
 #include "spa/host/hosttexts.h"
 
 #include <QFile>
+#include <QThread>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QPainter>
@@ -86,9 +90,17 @@ TSpaDM::TSpaDM(QObject *owner)
     : host::TCustomDM(owner)
 {
     CreateDatasets();
+    // The settlement rules' refusals in the user's language, wherever the
+    // error is shown.
+    m_refusalSentences = ui::addErrorSentenceSource([](const db::DatabaseError &error) {
+        return error.number() == 1644 ? SettlementRefusalText(error.text()) : QString();
+    });
 }
 
-TSpaDM::~TSpaDM() = default;
+TSpaDM::~TSpaDM()
+{
+    ui::removeErrorSentenceSource(m_refusalSentences);
+}
 
 void TSpaDM::CreateDatasets()
 {
@@ -594,7 +606,30 @@ QByteArray TSpaDM::SchemaStep(int version)
     QFile file(QStringLiteral(":/spa/schema/%1.sql").arg(version, 4, 10, QLatin1Char('0')));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.readAll();
+    // "{{name:alias}}" stands for a money expression of SpaMoney over the
+    // items' alias, so that what a procedure stores is summed as the
+    // reports sum it.
+    QByteArray step = file.readAll();
+    static const QRegularExpression money(QStringLiteral("\\{\\{(\\w+):(\\w+)\\}\\}"));
+    QString text = QString::fromUtf8(step);
+    if (!text.contains(QStringLiteral("{{")))
+        return step;
+    QString out;
+    qsizetype at = 0;
+    for (auto it = money.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        const QString name = m.captured(1), alias = m.captured(2);
+        if (name == QLatin1String("sumOfItemValues"))
+            out += SpaMoney::sumOfItemValuesSql(alias);
+        else if (name == QLatin1String("sumOfItemCommissions"))
+            out += SpaMoney::sumOfItemCommissionsSql(alias);
+        else
+            out += m.captured(0); // the server refuses the step loudly
+        at = m.capturedEnd();
+    }
+    out += text.mid(at);
+    return out.toUtf8();
 }
 
 QByteArray TSpaDM::SchemaSql()
@@ -833,4 +868,162 @@ qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, q
         throw;
     }
     return changed;
+}
+
+// --- commission settlements
+
+namespace {
+
+// A collision with a concurrent save: the server rolled the close back.
+bool isSettlementConflict(const db::DatabaseError &error)
+{
+    return error.number() == 1213;
+}
+
+const QString SettlementColumns = QStringLiteral(
+    "SELECT spasettlementid, periodstart, periodend, closedat, closedby, items, basevalue, commission "
+    "FROM spasettlement");
+
+TSpaSettlement settlementOf(const db::Record &row)
+{
+    TSpaSettlement s;
+    s.ID = row.int64(0);
+    s.PeriodStart = db::unpackDateTime(row.packedDateTime(1)).date();
+    s.PeriodEnd = db::unpackDateTime(row.packedDateTime(2)).date();
+    s.ClosedAt = db::unpackDateTime(row.packedDateTime(3));
+    s.ClosedBy = row.text(4);
+    s.Items = row.int64(5);
+    s.BaseValue = SpaMoney::cents(row.dbl(6));
+    s.Commission = SpaMoney::cents(row.dbl(7));
+    return s;
+}
+
+} // namespace
+
+qint64 TSpaDM::CloseSettlement(const QDate &start, const QDate &end, db::Connection *on, const QString &token)
+{
+    db::Connection *connection = on ? on : ZConnection();
+    const QString runToken = token.isEmpty() ? NewSaveToken() : token;
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    constexpr int MaxAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        connection->begin();
+        try {
+            connection->execute(QStringLiteral("CALL spa_settlement_close(:periodstart, :periodend, :token)"),
+                                {{QStringLiteral("periodstart"), start.toString(format)},
+                                 {QStringLiteral("periodend"), end.toString(format)},
+                                 {QStringLiteral("token"), runToken}});
+            connection->commit();
+        } catch (const db::DatabaseError &error) {
+            rollbackQuietly(connection);
+            // A commit whose reply was lost: the close is stored or not, and
+            // only the token says which.
+            if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error)) {
+                if (const std::optional<qint64> stored = StoredSettlement(runToken, connection))
+                    return *stored;
+                throw;
+            }
+            if (isSettlementConflict(error) && attempt < MaxAttempts) {
+                QThread::msleep(QRandomGenerator::global()->bounded(1, 2 * attempt + 2));
+                continue;
+            }
+            throw;
+        } catch (...) {
+            rollbackQuietly(connection);
+            throw;
+        }
+        break;
+    }
+    const std::optional<qint64> stored = StoredSettlement(runToken, connection);
+    return stored.value_or(0);
+}
+
+std::optional<qint64> TSpaDM::StoredSettlement(const QString &token, db::Connection *on)
+{
+    const db::RowSet rows =
+        CausalRead(on ? on : ZConnection(),
+                   QStringLiteral("SELECT spasettlementid FROM spasettlement WHERE closetoken = :token"),
+                   {{QStringLiteral("token"), token}});
+    if (rows.rows.empty())
+        return std::nullopt;
+    return rows.rows.front().int64(0);
+}
+
+void TSpaDM::ReopenSettlement(qint64 settlementId, const QString &reason, db::Connection *on)
+{
+    db::Connection *connection = on ? on : ZConnection();
+    connection->begin();
+    try {
+        connection->execute(QStringLiteral("CALL spa_settlement_reopen(:id, :reason)"),
+                            {{QStringLiteral("id"), qlonglong(settlementId)}, {QStringLiteral("reason"), reason}});
+        connection->commit();
+    } catch (...) {
+        rollbackQuietly(connection);
+        throw;
+    }
+}
+
+std::vector<TSpaSettlement> TSpaDM::Settlements(db::Connection *on)
+{
+    std::vector<TSpaSettlement> list;
+    const db::RowSet rows = CausalRead(
+        on ? on : ZConnection(),
+        SettlementColumns + QStringLiteral(" WHERE state = 'closed' ORDER BY periodstart DESC, spasettlementid DESC"),
+        {});
+    for (const db::Record &row : rows.rows)
+        list.push_back(settlementOf(row));
+    return list;
+}
+
+qint64 TSpaDM::SettlementOfWorkOrder(qint64 workOrderId, db::Connection *on)
+{
+    const db::RowSet rows =
+        (on ? on : ZConnection())
+            ->query(QStringLiteral("SELECT COALESCE(spasettlementid, 0) FROM spadocument WHERE spadocumentid = :id"),
+                    {{QStringLiteral("id"), qlonglong(workOrderId)}});
+    return rows.rows.empty() ? 0 : rows.rows.front().int64(0);
+}
+
+QString TSpaDM::SettlementLinesStatement()
+{
+    return QStringLiteral("SELECT l.employeeid, CONCAT(e.firstname,' ',e.lastname) AS Employee, l.items, l.basevalue, "
+                          "l.commission FROM spasettlementline AS l LEFT JOIN employee AS e "
+                          "ON e.employeeid = l.employeeid WHERE l.spasettlementid = :settlementid");
+}
+
+QString TSpaDM::SettlementItemsStatement()
+{
+    return QStringLiteral("SELECT sdi.spadocumentitemid, sd.number, sd.documentdatetime, CONCAT(p.name,'') AS Partner, "
+                          "sdi.productname, sdi.quantity, ")
+        + SpaMoney::itemValueSql(QStringLiteral("sdi")) + QStringLiteral(" AS ItemValue, sdi.profitpercent, ")
+        + SpaMoney::itemCommissionSql(QStringLiteral("sdi"))
+        + QStringLiteral(" AS Commission FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd "
+                         "ON sd.spadocumentid = sdi.spadocumentid LEFT JOIN partner AS p ON p.partnerid = sd.partnerid "
+                         "WHERE sdi.spasettlementid = :settlementid AND sdi.employeeid = :employeeid "
+                         "ORDER BY sd.documentdatetime DESC, sd.spadocumentid DESC, sdi.sort, sdi.spadocumentitemid");
+}
+
+QString TSpaDM::SettlementRefusalText(const QString &serverText)
+{
+    const QString key = serverText.section(u':', 0, 0);
+    if (key == QLatin1String("spa-period-closed"))
+        return tr("Period je zaključen obračunom provizije, pa stavke, datum i brisanje ovog radnog naloga nisu "
+                  "dozvoljeni, a u taj period ne može da se doda ni stavka ni radni nalog. Ispravku unesite kao nov "
+                  "radni nalog u otvorenom periodu (povraćaj sa negativnom količinom).");
+    if (key == QLatin1String("spa-settlement-overlap"))
+        return tr("Obračun nije zaključen jer se period preklapa sa već zaključenim obračunom. Izaberite period "
+                  "posle poslednjeg obračuna.");
+    if (key == QLatin1String("spa-settlement-period"))
+        return tr("Obračun nije zaključen jer period nije ispravan: početak mora biti pre kraja, a period najviše "
+                  "godinu dana.");
+    if (key == QLatin1String("spa-settlement-not-latest"))
+        return tr("Obračun nije ponovo otvoren jer postoji noviji zaključen obračun. Prvo ponovo otvorite sve novije.");
+    if (key == QLatin1String("spa-settlement-reason"))
+        return tr("Obračun nije ponovo otvoren jer razlog nije naveden. Upišite razlog.");
+    if (key == QLatin1String("spa-settlement-missing"))
+        return tr("Obračun nije ponovo otvoren jer više ne postoji (možda ga je drugi korisnik upravo ponovo otvorio). "
+                  "Osvežite spisak obračuna.");
+    if (key == QLatin1String("spa-settlement-link"))
+        return tr("Vezu sa obračunom provizije upisuju samo zaključenje i ponovno otvaranje obračuna.");
+    return {};
 }

@@ -4,6 +4,7 @@
 #include "spa/host/customdm.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QIcon>
 #include <QString>
 
@@ -30,6 +31,18 @@ struct TSpaRecalcPreview
     qint64 Changed = 0;
     double CommissionBefore = 0;
     double CommissionAfter = 0;
+};
+
+// A commission settlement as the list of settlements shows it.
+struct TSpaSettlement
+{
+    qint64 ID = 0;
+    QDate PeriodStart, PeriodEnd;
+    QDateTime ClosedAt;
+    QString ClosedBy;
+    qint64 Items = 0;
+    double BaseValue = 0;  // in cents
+    double Commission = 0; // in cents
 };
 
 // The module's one data module: every dataset, data source and shared data
@@ -118,6 +131,34 @@ public:
     db::RowSet StoredWorkOrder(const QString &token);
     // The items changed by the recalculation with this token, when stored.
     std::optional<qint64> StoredRecalculation(const QString &token, db::Connection *on = nullptr);
+
+    // --- commission settlements (schema step 6 holds the rules)
+    //
+    // Closes the period from `start` to `end` (whole days): one transaction
+    // through spa_settlement_close stores the settlement, its lines and the
+    // link of every item and work order of the period, and its audit. A
+    // collision with a concurrent save (1213) is tried again; a commit whose
+    // reply was lost is looked up by its token. Gives the new settlement's id.
+    qint64 CloseSettlement(const QDate &start, const QDate &end, db::Connection *on = nullptr,
+                           const QString &token = {});
+    // The settlement stored by the close with this token.
+    std::optional<qint64> StoredSettlement(const QString &token, db::Connection *on = nullptr);
+    // Reopens the settlement (the one of the latest period first) with the
+    // reason, through spa_settlement_reopen, in one transaction.
+    void ReopenSettlement(qint64 settlementId, const QString &reason, db::Connection *on = nullptr);
+    // Every settlement, the latest period first.
+    std::vector<TSpaSettlement> Settlements(db::Connection *on = nullptr);
+    // The settlement a work order belongs to (0: none).
+    qint64 SettlementOfWorkOrder(qint64 workOrderId, db::Connection *on = nullptr);
+    // Per employee of a settlement (:settlementid), with the columns of the
+    // commission report's lines statement.
+    static QString SettlementLinesStatement();
+    // One employee's (:employeeid) items of a settlement (:settlementid),
+    // with the columns of the commission report's items statement.
+    static QString SettlementItemsStatement();
+    // The program's sentence for a refusal of the settlement rules (errors
+    // 1644 whose text starts with "spa-"), empty for any other error.
+    static QString SettlementRefusalText(const QString &serverText);
 
     bool FieldCalcLock() const { return m_fieldCalcLock; }
     void SetFieldCalcLock(bool locked) { m_fieldCalcLock = locked; }
@@ -232,6 +273,7 @@ private:
     void FillProfitRounding(db::Connection *connection, bool lockRules);
     QString m_proposedNumber;
     bool m_fieldCalcLock = false;
+    int m_refusalSentences = 0;
 };
 
 // The module's one data module, alive while the module is loaded.
