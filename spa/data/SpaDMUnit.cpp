@@ -298,6 +298,41 @@ void TSpaDM::CreateDatasets()
                                         "newpercent", "Range", "itemschanged", "commissionbefore",
                                         "commissionafter"});
 
+    // The settlement window: its lines per employee, the settlements, and
+    // one employee's pay slip.
+    SpaSettlementCDS = newLines("SpaSettlementCDS");
+    declare(SpaSettlementCDS, "employeeid", FieldType::Int64, 0, false);
+    declare(SpaSettlementCDS, "Employee", FieldType::Text, 100, false, tr("Zaposleni"));
+    declare(SpaSettlementCDS, "Items", FieldType::Int64, 0, false, tr("Stavki"));
+    declare(SpaSettlementCDS, "SumValue", FieldType::Double, 0, false, tr("Osnovica"), money);
+    declare(SpaSettlementCDS, "SumCommission", FieldType::Double, 0, false, tr("Provizija"), money);
+    SpaSettlementDS = sortable(SpaSettlementCDS, {"Employee", "Items", "SumValue", "SumCommission"});
+
+    SpaSettlementListCDS = newLines("SpaSettlementListCDS");
+    declare(SpaSettlementListCDS, "spasettlementid", FieldType::Int64, 0, false, tr("Obračun"));
+    declare(SpaSettlementListCDS, "periodstart", FieldType::DateTime, 0, false, tr("Od datuma"), QStringLiteral("dd.MM.yyyy"));
+    declare(SpaSettlementListCDS, "periodend", FieldType::DateTime, 0, false, tr("Do datuma"), QStringLiteral("dd.MM.yyyy"));
+    declare(SpaSettlementListCDS, "closedat", FieldType::DateTime, 0, false, tr("Zaključen"));
+    declare(SpaSettlementListCDS, "closedby", FieldType::Text, 190, false, tr("Nalog"));
+    declare(SpaSettlementListCDS, "Items", FieldType::Int64, 0, false, tr("Stavki"));
+    declare(SpaSettlementListCDS, "SumValue", FieldType::Double, 0, false, tr("Osnovica"), money);
+    declare(SpaSettlementListCDS, "SumCommission", FieldType::Double, 0, false, tr("Provizija"), money);
+    SpaSettlementListDS = sortable(SpaSettlementListCDS, {"spasettlementid", "periodstart", "periodend", "closedat",
+                                                          "closedby", "Items", "SumValue", "SumCommission"});
+
+    SpaPaySlipCDS = newLines("SpaPaySlipCDS");
+    declare(SpaPaySlipCDS, "spadocumentitemid", FieldType::Int64, 0, false);
+    declare(SpaPaySlipCDS, "number", FieldType::Text, 30, false, tr("Broj"));
+    declare(SpaPaySlipCDS, "documentdatetime", FieldType::DateTime, 0, false, tr("Datum i vreme"));
+    declare(SpaPaySlipCDS, "Partner", FieldType::Text, 100, false, tr("Klijent"));
+    declare(SpaPaySlipCDS, "productname", FieldType::Text, 100, false, tr("Proizvod"));
+    declare(SpaPaySlipCDS, "quantity", FieldType::Double, 0, false, tr("Količina"), QStringLiteral("0.###"));
+    declare(SpaPaySlipCDS, "ItemValue", FieldType::Double, 0, false, tr("Osnovica"), money);
+    declare(SpaPaySlipCDS, "profitpercent", FieldType::Double, 0, false, tr("Procenat"), money);
+    declare(SpaPaySlipCDS, "Commission", FieldType::Double, 0, false, tr("Provizija"), money);
+    SpaPaySlipDS = sortable(SpaPaySlipCDS, {"number", "documentdatetime", "Partner", "productname", "quantity",
+                                            "ItemValue", "profitpercent", "Commission"});
+
     SpaStatementCDS = newLines("SpaStatementCDS");
     declare(SpaStatementCDS, "Line", FieldType::Int64, 0, false, tr("Rb."));
     declare(SpaStatementCDS, "documentdatetime", FieldType::DateTime, 0, false, tr("Datum i vreme"));
@@ -780,11 +815,14 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
     // The commissions are the sums of the items' cents, as the commission
     // report and the audit record count them; "after" takes each item at the
     // percentage the run would store.
-    const QString after = QStringLiteral("(CASE WHEN %1 THEN %2 ELSE sdi.profitpercent END)").arg(Changes, Written);
+    // Items of a closed settlement keep their percentage.
+    const QString after = QStringLiteral("(CASE WHEN %1 AND sdi.spasettlementid IS NULL THEN %2 ELSE sdi.profitpercent END)")
+                              .arg(Changes, Written);
     const QString sql =
         QStringLiteral("SELECT a.employeeid, CONCAT(e.firstname,' ',e.lastname) AS EmployeeName, a.items, a.changed, "
-                       "a.commissionbefore, a.commissionafter FROM (SELECT sdi.employeeid, COUNT(*) AS items, "
-                       "CAST(SUM(%1) AS SIGNED) AS changed, ")
+                       "a.commissionbefore, a.commissionafter, a.skipped FROM (SELECT sdi.employeeid, COUNT(*) AS items, "
+                       "CAST(SUM(%1 AND sdi.spasettlementid IS NULL) AS SIGNED) AS changed, "
+                       "CAST(SUM(%1 AND sdi.spasettlementid IS NOT NULL) AS SIGNED) AS skipped, ")
             .arg(Changes)
         + SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi")) + QStringLiteral(" AS commissionbefore, ")
         + SpaMoney::sumOfItemCommissionsAtSql(QStringLiteral("sdi"), after) + QStringLiteral(" AS commissionafter FROM ")
@@ -804,8 +842,10 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
             line.Changed = row.int64(3);
             line.CommissionBefore = SpaMoney::cents(row.dbl(4));
             line.CommissionAfter = SpaMoney::cents(row.dbl(5));
+            line.Skipped = row.int64(6);
             preview.Items += line.Items;
             preview.Changed += line.Changed;
+            preview.Skipped += line.Skipped;
             preview.CommissionBefore += line.CommissionBefore;
             preview.CommissionAfter += line.CommissionAfter;
             preview.Lines.push_back(std::move(line));
@@ -822,14 +862,16 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
 }
 
 qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, qint64 employeeId,
-                                         db::Connection *on, const QString &token)
+                                         db::Connection *on, const QString &token, qint64 *skipped)
 {
     db::Connection *connection = on ? on : ZConnection();
     connection->execute(RoundingTable);
     for (const QString &table : RuleTables)
         connection->execute(table);
     const QString sql = QStringLiteral("UPDATE ") + ItemsWithRuleTables + QStringLiteral(" SET sdi.profitpercent = ")
-        + Written + inRange(employeeId) + QStringLiteral(" AND ") + Changes;
+        + Written + inRange(employeeId) + QStringLiteral(" AND sdi.spasettlementid IS NULL AND ") + Changes;
+    const QString settled = QStringLiteral("SELECT COUNT(*) FROM ") + ItemsWithRuleTables + inRange(employeeId)
+        + QStringLiteral(" AND sdi.spasettlementid IS NOT NULL AND ") + Changes;
     // The range's commission (in cents, as the reports sum it) before and
     // after the update, for the audit record: both reads see the same
     // snapshot, the second with the update's own changes.
@@ -849,6 +891,10 @@ qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, q
         for (const QString &step : FillRuleTables)
             connection->execute(step);
         const double before = commissionNow();
+        if (skipped) {
+            const db::RowSet rows = connection->query(settled, params);
+            *skipped = rows.rows.empty() ? 0 : rows.rows.front().int64(0);
+        }
         changed = qint64(connection->execute(sql, params));
         const double after = commissionNow();
         // The record goes in with the run's changes or not at all.

@@ -19,6 +19,7 @@ struct TSpaRecalcLine
     QString EmployeeName;    // empty when the employee is not (or no longer) known
     qint64 Items = 0;        // items of the range
     qint64 Changed = 0;      // items whose stored percentage would change
+    qint64 Skipped = 0;      // items of a closed settlement the rules would change: left alone
     double CommissionBefore = 0; // Σ of each item's commission at its stored percentage, in cents
     double CommissionAfter = 0;  // the same with the percentages the run would store
 };
@@ -29,6 +30,7 @@ struct TSpaRecalcPreview
     std::vector<TSpaRecalcLine> Lines;
     qint64 Items = 0;
     qint64 Changed = 0;
+    qint64 Skipped = 0;
     double CommissionBefore = 0;
     double CommissionAfter = 0;
 };
@@ -116,8 +118,11 @@ public:
     // `token` (NewSaveToken) goes into the audit record under a unique key:
     // a run whose commit lost its reply is found by it (StoredRecalculation),
     // and a second run with the same token stores nothing (1062).
+    // Items of a closed settlement are left alone; `skipped` (when given)
+    // gets how many of them the rules would have changed.
     qint64 RecalculateProfitPercents(const QDate &start, const QDate &end, qint64 employeeId,
-                                     db::Connection *on = nullptr, const QString &token = {});
+                                     db::Connection *on = nullptr, const QString &token = {},
+                                     qint64 *skipped = nullptr);
 
     // 128 random bits as 32 hex digits: what one save or one run writes
     // under a unique key, so that it can be found when its commit's reply
@@ -250,6 +255,13 @@ public:
     // The lines of "Promene procenata".
     db::MemDataset *SpaAuditCDS;
     db::DataSource *SpaAuditDS;
+    // "Obračun provizije": the lines per employee, the settlements, a pay slip.
+    db::MemDataset *SpaSettlementCDS;
+    db::DataSource *SpaSettlementDS;
+    db::MemDataset *SpaSettlementListCDS;
+    db::DataSource *SpaSettlementListDS;
+    db::MemDataset *SpaPaySlipCDS;
+    db::DataSource *SpaPaySlipDS;
     // The client statement's lines.
     db::MemDataset *SpaStatementCDS;
     db::DataSource *SpaStatementDS;

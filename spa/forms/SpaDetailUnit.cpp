@@ -318,12 +318,41 @@ void TSpaDetailForm::FormCreate()
     FHooked = true;
 
     DocumentItemsOpen();
+    LockSettled();
 
     int userId = int(SpaDM->SpaDocumentZQuserid->asInt64());
     QString userName;
     SpaDM->GetPublisher(userId, userName, false);
     StatusBar->setPanelText(4, userName);
     ActionList->updateActions();
+}
+
+// A work order of a closed commission settlement: the server refuses any
+// change of its items and its date, so the editor offers none but the
+// payment.
+void TSpaDetailForm::LockSettled()
+{
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    if (doc->state() == db::DatasetState::Insert || doc->currentRow() < 0)
+        return;
+    FSettlementID = SpaDM->SettlementOfWorkOrder(SpaDM->SpaDocumentZQspadocumentid->asInt64());
+    if (FSettlementID <= 0)
+        return;
+    for (ui::DBEdit *edit : {NumberDBE, DateTimeDBE, CommentDBE})
+        edit->setReadOnly(true);
+    for (QWidget *w : {static_cast<QWidget *>(FreshNumberButton), static_cast<QWidget *>(DocumentItemDBN),
+                       static_cast<QWidget *>(PartnerButton), static_cast<QWidget *>(DocDateB)})
+        w->setEnabled(false);
+    for (ui::Action *action : {DateTimeAction, PartnerAction, AddItem, AddItemX, AddItemBarcode})
+        action->setEnabled(false);
+    DocumentItemDBG->setOption(ui::GridOption::Editing, false);
+    SettledLabel = new QLabel(tr("Zaključeno obračunom provizije %1: menja se samo plaćanje. Ispravku "
+                                 "unesite kao nov radni nalog u otvorenom periodu.")
+                                  .arg(FSettlementID),
+                              ItemsPanel);
+    SettledLabel->setObjectName(QStringLiteral("SettledLabel"));
+    SettledLabel->setWordWrap(true);
+    static_cast<QHBoxLayout *>(ItemsPanel->layout())->insertWidget(2, SettledLabel, 1);
 }
 
 void TSpaDetailForm::RestoreItemHandlers()
@@ -786,6 +815,8 @@ void TSpaDetailForm::CustomCancelExecute()
 
 void TSpaDetailForm::DateTimeActionExecute()
 {
+    if (FSettlementID > 0)
+        return;
     db::Field *when = SpaDM->SpaDocumentZQdocumentdatetime;
     QDateTime chosen;
     if (!host::GetDateTime(when->asDateTime(), chosen))
@@ -798,6 +829,8 @@ void TSpaDetailForm::DateTimeActionExecute()
 
 void TSpaDetailForm::PartnerActionExecute()
 {
+    if (FSettlementID > 0)
+        return;
     auto partners = host::getModuleOrReport<host::IPartnerModule>(GlobalConsole.get(), host::_CMN_MOD_PARTNER_NAME);
     if (!partners)
         return;
@@ -886,6 +919,8 @@ void TSpaDetailForm::AfterCancelDocItem(db::Dataset &dataSet)
 
 void TSpaDetailForm::BeforeDeleteDocItem(db::Dataset &dataSet)
 {
+    if (FSettlementID > 0)
+        throw host::ValidationError(TSpaDM::SettlementRefusalText(QStringLiteral("spa-period-closed")), nullptr);
     // The data module's step may stop the delete by throwing; the sums then
     // stay as they are.
     if (FOldBeforeDelete)
