@@ -53,17 +53,23 @@ CREATE TABLE IF NOT EXISTS spasettlementline (
         REFERENCES spasettlement (spasettlementid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- One row per day that a work order was dated in or that a settlement
--- covers; `saves` only makes each dating a write to the day's row.
+-- One row per day; `saves` only makes each dating a write to the day's row.
+-- No index on the settlement: every statement finds its days by the key,
+-- and locks only them.
 CREATE TABLE IF NOT EXISTS spasettledday (
     day DATE NOT NULL,
     spasettlementid BIGINT NULL,
     saves BIGINT NOT NULL DEFAULT 0,
-    PRIMARY KEY (day),
-    KEY spasettledday_settlement (spasettlementid),
-    CONSTRAINT spasettledday_settlement_fk FOREIGN KEY (spasettlementid)
-        REFERENCES spasettlement (spasettlementid)
+    PRIMARY KEY (day)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The days' rows are made in advance, so that a save writes a row that
+-- exists (a record lock only): inserting a missing one would lock the gap
+-- before it, and saves of different days would wait for each other.
+SET STATEMENT max_recursive_iterations = 20000 FOR INSERT IGNORE INTO spasettledday (day)
+    WITH RECURSIVE days (day) AS (SELECT DATE '2015-01-01' UNION ALL
+                                  SELECT day + INTERVAL 1 DAY FROM days WHERE day < DATE '2045-12-31')
+    SELECT day FROM days;
 
 CREATE TABLE IF NOT EXISTS spasettlementorder (
     id INT NOT NULL PRIMARY KEY,
@@ -118,10 +124,14 @@ BEGIN
     IF NEW.spasettlementid IS NOT NULL THEN
         SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-settlement-link: only a settlement links a work order', MYSQL_ERRNO = 1644;
     END IF;
-    INSERT INTO spasettledday (day) VALUES (DATE(NEW.documentdatetime)) ON DUPLICATE KEY UPDATE day = day;
     UPDATE spasettledday SET saves = saves + 1 WHERE day = DATE(NEW.documentdatetime) AND spasettlementid IS NULL;
     IF ROW_COUNT() = 0 THEN
-        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
+        -- Settled, or a day out of the rows made in advance.
+        INSERT INTO spasettledday (day) VALUES (DATE(NEW.documentdatetime)) ON DUPLICATE KEY UPDATE day = day;
+        UPDATE spasettledday SET saves = saves + 1 WHERE day = DATE(NEW.documentdatetime) AND spasettlementid IS NULL;
+        IF ROW_COUNT() = 0 THEN
+            SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
+        END IF;
     END IF;
 END//
 CREATE TRIGGER spadocument_settlement_update BEFORE UPDATE ON spadocument FOR EACH ROW
@@ -144,10 +154,13 @@ BEGIN
         IF OLD.spasettlementid IS NOT NULL THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the work order is in a closed settlement', MYSQL_ERRNO = 1644;
         END IF;
-        INSERT INTO spasettledday (day) VALUES (DATE(NEW.documentdatetime)) ON DUPLICATE KEY UPDATE day = day;
         UPDATE spasettledday SET saves = saves + 1 WHERE day = DATE(NEW.documentdatetime) AND spasettlementid IS NULL;
         IF ROW_COUNT() = 0 THEN
-            SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
+            INSERT INTO spasettledday (day) VALUES (DATE(NEW.documentdatetime)) ON DUPLICATE KEY UPDATE day = day;
+            UPDATE spasettledday SET saves = saves + 1 WHERE day = DATE(NEW.documentdatetime) AND spasettlementid IS NULL;
+            IF ROW_COUNT() = 0 THEN
+                SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
+            END IF;
         END IF;
     END IF;
 END//
@@ -224,8 +237,11 @@ BEGIN
     SET v_id = LAST_INSERT_ID();
     SET v_day = p_start;
     WHILE v_day <= p_end DO
-        INSERT INTO spasettledday (day) VALUES (v_day) ON DUPLICATE KEY UPDATE day = day;
         UPDATE spasettledday SET spasettlementid = v_id WHERE day = v_day AND spasettlementid IS NULL;
+        IF ROW_COUNT() = 0 THEN
+            INSERT INTO spasettledday (day) VALUES (v_day) ON DUPLICATE KEY UPDATE day = day;
+            UPDATE spasettledday SET spasettlementid = v_id WHERE day = v_day AND spasettlementid IS NULL;
+        END IF;
         IF ROW_COUNT() = 0 THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-settlement-overlap: the period overlaps a settlement', MYSQL_ERRNO = 1644;
         END IF;
@@ -274,7 +290,9 @@ BEGIN
     UPDATE spasettlement SET state = 'reopening' WHERE spasettlementid = p_id;
     UPDATE spadocumentitem SET spasettlementid = NULL WHERE spasettlementid = p_id;
     UPDATE spadocument SET spasettlementid = NULL WHERE spasettlementid = p_id;
-    UPDATE spasettledday SET spasettlementid = NULL WHERE spasettlementid = p_id;
+    UPDATE spasettledday SET spasettlementid = NULL
+        WHERE day >= v_start AND day <= (SELECT periodend FROM spasettlement WHERE spasettlementid = p_id)
+        AND spasettlementid = p_id;
     DELETE FROM spasettlementline WHERE spasettlementid = p_id;
     DELETE FROM spasettlement WHERE spasettlementid = p_id;
 END//
