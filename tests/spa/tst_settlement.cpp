@@ -11,11 +11,19 @@
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/spa/support/roleaccount.h"
 #include "tests/spa/support/spafixture.h"
+#include "tests/spa/support/workstationrace.h"
+#include "tests/support/eventwaits.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <iostream>
 #include <map>
 #include <memory>
 
@@ -286,5 +294,189 @@ TEST(SettlementFigures, EqualTheCommissionReportInCents)
                       {{"s", settlement}}),
               items);
 }
+
+// --- workstations saving into the period while it closes
+
+TEST(SettlementChild, DISABLED_Race)
+{
+    spatest::runRaceWorkstation();
+}
+
+// Every item of the period is the settlement's, or its save was refused
+// with the sentence that the period is closed; none is outside.
+void expectNothingOutside(db::Connection &c, qint64 settlement, const QDate &from, const QDate &to,
+                          const spatest::RaceTotals &race, int total)
+{
+    for (const QString &problem : race.problems)
+        EXPECT_TRUE(problem.contains(QStringLiteral("spa-period-closed"))) << problem.toStdString();
+    EXPECT_EQ(race.saved + race.refused, total);
+    EXPECT_EQ(race.unexpected, 0);
+    const db::Params range{{"from", QDateTime(from, QTime(0, 0))}, {"to", QDateTime(to.addDays(1), QTime(0, 0))}};
+    EXPECT_EQ(countOf(c,
+                      "SELECT COUNT(*) FROM spadocumentitem AS sdi JOIN spadocument AS sd USING (spadocumentid) "
+                      "WHERE sd.documentdatetime >= :from AND sd.documentdatetime < :to "
+                      "AND sdi.spasettlementid IS NULL",
+                      range),
+              0)
+        << "an item of the period outside its settlement";
+    EXPECT_EQ(countOf(c, "SELECT COUNT(*) FROM spadocument WHERE spasettlementid IS NULL "
+                         "AND documentdatetime >= :from AND documentdatetime < :to",
+                      range),
+              0);
+    // Every saved work order has its one item; the settlement counts them all.
+    EXPECT_EQ(countOf(c, "SELECT COUNT(*) FROM spadocumentitem"), race.saved);
+    EXPECT_EQ(countOf(c, "SELECT items FROM spasettlement WHERE spasettlementid = :s", {{"s", settlement}}),
+              countOf(c, "SELECT COUNT(*) FROM spadocumentitem WHERE spasettlementid = :s", {{"s", settlement}}));
+}
+
+TEST(SettlementRace, WorkstationsSavingWhileThePeriodClosesOnOneServer)
+{
+    spatest::SpaFixture fx;
+    const host::TProductDesc product = spatest::addMassage(fx);
+    constexpr int Workstations = 4;
+    constexpr int PerWorkstation = 40;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int w = 0; w < Workstations; ++w) {
+        children.push_back(spatest::startRaceWorkstation(QStringLiteral("SettlementChild.DISABLED_Race"),
+                                                         fx.params().database, product.ProductID, PerWorkstation));
+        ASSERT_TRUE(children.back()->waitForStarted());
+    }
+    // The close while the workstations save (today's work orders; tomorrow
+    // too, for a run across midnight).
+    ASSERT_TRUE(spatest::pollUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(spatest::HangLimitMs),
+                                   [&] { return countOf(fx.connection(), "SELECT COUNT(*) FROM spadocument") >= 10; }));
+    const QDate from = QDate::currentDate().addDays(-1), to = QDate::currentDate().addDays(1);
+    const qint64 settlement = SpaDM->CloseSettlement(from, to);
+    const spatest::RaceTotals race = spatest::collectRace(children, 240000);
+    std::cout << "work orders saved " << race.saved << ", refused as closed " << race.refused << std::endl;
+    EXPECT_EQ(race.finished, Workstations);
+    EXPECT_GT(race.refused, 0) << "no save came after the close";
+    expectNothingOutside(fx.connection(), settlement, from, to, race, Workstations * PerWorkstation);
+}
+
+// --- the close against faults: caught waiting for a held item, in the
+// middle of its transaction (the settlement, its days and the work orders
+// written, the items not yet), the connection, the server or the program is
+// killed; nothing of it stays, and the next close stores all of it.
+
+TEST(SettlementChild, DISABLED_Close)
+{
+    spatest::SpaFixture fx(spatest::TestDatabase::Existing{qEnvironmentVariable("SPA_FAULT_DB")});
+    SpaDM->CloseSettlement(QDate(2024, 3, 1), QDate(2024, 3, 31));
+}
+
+enum class Kill { Connection, Server, Program };
+
+class SettlementFaults : public testing::TestWithParam<Kill>
+{
+};
+
+TEST_P(SettlementFaults, NothingOrAllOfTheCloseIsStored)
+{
+    spatest::OwnServer server(QStringLiteral("/tmp/spasf-XXXXXX"));
+    ASSERT_TRUE(server.folderIsValid());
+    server.start();
+    spatest::SpaFixture fx;
+    const db::ConnectionParams params = fx.params();
+    const qint64 mila = fx.addEmployee(QStringLiteral("Mila"), QStringLiteral("Milić"));
+    const qint64 massage = fx.addProduct(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("Masaža"), 10, 20);
+    std::vector<qint64> items;
+    for (int d = 1; d <= 20; ++d) {
+        const qint64 order = fx.addWorkOrder(QStringLiteral("%1/24").arg(d), QDateTime(QDate(2024, 3, d), QTime(10, 0)));
+        items.push_back(fx.addItem(order, massage, 10 + d, 20, mila, 10, 1));
+    }
+    auto holder = std::make_unique<spatest::RowLock>(
+        params, QStringLiteral("SELECT quantity FROM spadocumentitem WHERE spadocumentitemid = :id FOR UPDATE"),
+        db::Params{{QStringLiteral("id"), items[10]}});
+
+    db::Connection watcher;
+    watcher.open(params);
+    const auto blockedClose = [&]() -> qint64 {
+        qint64 id = 0;
+        spatest::pollUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(spatest::HangLimitMs), [&] {
+            const db::RowSet found = watcher.query(
+                QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = :db AND "
+                               "INFO LIKE 'UPDATE spadocumentitem AS sdi%'"),
+                {{QStringLiteral("db"), params.database}});
+            if (!found.rows.empty())
+                id = found.rows.front().int64(0);
+            return id != 0;
+        });
+        return id;
+    };
+
+    qint64 caught = 0;
+    if (GetParam() == Kill::Program) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SPA_FAULT_DB"), params.database);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=SettlementChild.DISABLED_Close")});
+        ASSERT_TRUE(child.waitForStarted());
+        caught = blockedClose();
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(spatest::HangLimitMs));
+        // Released, the close runs on to its end inside the server, which
+        // then finds its client gone, and no commit ever came: it rolls back.
+        holder.reset();
+        EXPECT_TRUE(spatest::pollUntil(
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(spatest::HangLimitMs), [&] {
+                return countOf(watcher, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id",
+                               {{"id", caught}})
+                    == 0;
+            }));
+    } else {
+        db::Connection closer;
+        closer.open(params);
+        std::atomic<bool> failed{false};
+        std::thread close([&] {
+            try {
+                SpaDM->CloseSettlement(QDate(2024, 3, 1), QDate(2024, 3, 31), &closer);
+            } catch (const db::DatabaseError &) {
+                failed = true;
+            }
+        });
+        caught = blockedClose();
+        try {
+            if (GetParam() == Kill::Connection)
+                watcher.execute(QStringLiteral("KILL %1").arg(caught));
+            else
+                server.killAndRestart();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        close.join();
+        EXPECT_TRUE(failed.load()) << "the close reported success";
+    }
+    EXPECT_GT(caught, 0) << "the close was not caught in the middle";
+    holder.reset();
+
+    db::Connection check;
+    check.open(params);
+    const auto stored = [&] {
+        return std::vector<qint64>{countOf(check, "SELECT COUNT(*) FROM spasettlement"),
+                                   countOf(check, "SELECT COUNT(*) FROM spasettlementline"),
+                                   countOf(check, "SELECT COUNT(*) FROM spasettledday WHERE spasettlementid IS NOT NULL"),
+                                   countOf(check, "SELECT COUNT(*) FROM spadocument WHERE spasettlementid IS NOT NULL"),
+                                   countOf(check, "SELECT COUNT(*) FROM spadocumentitem WHERE spasettlementid IS NOT NULL"),
+                                   countOf(check, "SELECT COUNT(*) FROM spaaudit WHERE kind LIKE 'settlement-%'")};
+    };
+    EXPECT_EQ(stored(), (std::vector<qint64>{0, 0, 0, 0, 0, 0})) << "part of the close stayed";
+    SpaDM->CloseSettlement(QDate(2024, 3, 1), QDate(2024, 3, 31), &check);
+    EXPECT_EQ(stored(), (std::vector<qint64>{1, 1, 31, 20, 20, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Killed, SettlementFaults, testing::Values(Kill::Connection, Kill::Server, Kill::Program),
+                         [](const testing::TestParamInfo<Kill> &info) {
+                             switch (info.param) {
+                             case Kill::Connection: return std::string("connection");
+                             case Kill::Server: return std::string("server");
+                             case Kill::Program: return std::string("program");
+                             }
+                             return std::string();
+                         });
 
 } // namespace
