@@ -126,6 +126,7 @@ void TSpaDM::CreateDatasets()
     SpaDocumentZQuserid = declare(SpaDocumentZQ, "userid", FieldType::Int64, 0, false);
     SpaDocumentZQPartner = declare(SpaDocumentZQ, "Partner", FieldType::Text, 100, false);
     SpaDocumentZQsavetoken = declare(SpaDocumentZQ, "savetoken", FieldType::Text, 32, false);
+    SpaDocumentZQdayslot = declare(SpaDocumentZQ, "dayslot", FieldType::Int64, 0, false);
     SpaDocumentDS = new db::DataSource(SpaDocumentZQ, this);
     SpaDocumentZQ->setBeforePost([this](db::Dataset &ds) { SpaDocumentZQBeforePost(ds); });
     SpaDocumentZQ->setBeforeDelete([this](db::Dataset &ds) { CommonBeforeDelete(ds); });

@@ -194,6 +194,9 @@ public:
     db::Field *SpaDocumentZQuserid;
     db::Field *SpaDocumentZQPartner;
     db::Field *SpaDocumentZQsavetoken;
+    // Which of its day's rows a save of the work order writes (0-7, see
+    // schema step 6): each save takes one at random.
+    db::Field *SpaDocumentZQdayslot;
 
     db::LiveQuery *SpaDocumentItemZQ;
     db::DataSource *SpaDocumentItemDS;

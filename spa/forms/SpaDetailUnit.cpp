@@ -528,6 +528,9 @@ bool TSpaDetailForm::SaveWorkOrder()
     if (!doc->isEditing())
         doc->edit();
     SpaDM->SpaDocumentZQsavetoken->setString(FSaveToken);
+    // Saves of one day at different sites then seldom write the same row
+    // of the day (which a close of the day writes too).
+    SpaDM->SpaDocumentZQdayslot->setInt64(QRandomGenerator::global()->bounded(8));
 
     db::Connection *connection = SpaDM->ZConnection();
     db::Field *number = SpaDM->SpaDocumentZQnumber;

@@ -466,7 +466,7 @@ TEST_P(SettlementFaults, NothingOrAllOfTheCloseIsStored)
     };
     EXPECT_EQ(stored(), (std::vector<qint64>{0, 0, 0, 0, 0, 0})) << "part of the close stayed";
     SpaDM->CloseSettlement(QDate(2024, 3, 1), QDate(2024, 3, 31), &check);
-    EXPECT_EQ(stored(), (std::vector<qint64>{1, 1, 31, 20, 20, 1}));
+    EXPECT_EQ(stored(), (std::vector<qint64>{1, 1, 31 * 8, 20, 20, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Killed, SettlementFaults, testing::Values(Kill::Connection, Kill::Server, Kill::Program),

@@ -10,9 +10,9 @@
 -- How a save that lands while a period closes is kept out of it: on a
 -- cluster only writes to the same row conflict, so every way into a period
 -- writes a row that the close writes too.
---   * A work order dated (new, or moved) into a day writes that day's row of
---     spasettledday, which the close marks; the write is refused once the day
---     is marked.
+--   * A work order dated (new, or moved) into a day writes one of that day's
+--     rows of spasettledday, all of which the close marks; the write is
+--     refused once the day is marked.
 --   * A new item writes its work order's row (itemwrites), which the close
 --     links; the write is refused once the work order is linked.
 --   * A change to an item or a work order writes that row itself, which the
@@ -53,23 +53,30 @@ CREATE TABLE IF NOT EXISTS spasettlementline (
         REFERENCES spasettlement (spasettlementid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- One row per day; `saves` only makes each dating a write to the day's row.
--- No index on the settlement: every statement finds its days by the key,
--- and locks only them.
+-- Eight rows per day. A save writes the one its work order's `dayslot`
+-- (0-7) names, and the editor takes a random one for each save: on a
+-- cluster, saves of one day at different sites then collide with each other
+-- only one time in eight, and with the close, which writes all eight, always.
+-- `saves` only makes each dating a write to the row. No index on the
+-- settlement: every statement finds its rows by the key, and locks only them.
 CREATE TABLE IF NOT EXISTS spasettledday (
     day DATE NOT NULL,
+    slot TINYINT UNSIGNED NOT NULL,
     spasettlementid BIGINT NULL,
     saves BIGINT NOT NULL DEFAULT 0,
-    PRIMARY KEY (day)
+    PRIMARY KEY (day, slot)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- The days' rows are made in advance, so that a save writes a row that
--- exists (a record lock only): inserting a missing one would lock the gap
--- before it, and saves of different days would wait for each other.
-SET STATEMENT max_recursive_iterations = 20000 FOR INSERT IGNORE INTO spasettledday (day)
-    WITH RECURSIVE days (day) AS (SELECT DATE '2015-01-01' UNION ALL
-                                  SELECT day + INTERVAL 1 DAY FROM days WHERE day < DATE '2045-12-31')
-    SELECT day FROM days;
+-- The days' rows for the year before this step and the three after it are
+-- made in advance (each close makes those of the three years after its
+-- period), so that a save writes a row that exists and locks only that row:
+-- inserting a missing one would lock the gap before it, and saves of
+-- different days would wait for each other.
+SET STATEMENT max_recursive_iterations = 20000 FOR INSERT IGNORE INTO spasettledday (day, slot)
+    WITH RECURSIVE days (day) AS (SELECT CURDATE() - INTERVAL 1 YEAR UNION ALL
+                                  SELECT day + INTERVAL 1 DAY FROM days WHERE day < CURDATE() + INTERVAL 3 YEAR),
+    slots (slot) AS (SELECT 0 UNION ALL SELECT slot + 1 FROM slots WHERE slot < 7)
+    SELECT day, slot FROM days CROSS JOIN slots;
 
 CREATE TABLE IF NOT EXISTS spasettlementorder (
     id INT NOT NULL PRIMARY KEY,
@@ -79,6 +86,7 @@ INSERT IGNORE INTO spasettlementorder (id, changes) VALUES (1, 0);
 
 ALTER TABLE spadocument
     ADD COLUMN IF NOT EXISTS spasettlementid BIGINT NULL,
+    ADD COLUMN IF NOT EXISTS dayslot TINYINT UNSIGNED NOT NULL DEFAULT 0,
     ADD COLUMN IF NOT EXISTS itemwrites BIGINT NOT NULL DEFAULT 0,
     ADD KEY IF NOT EXISTS spadocument_settlement (spasettlementid);
 ALTER TABLE spadocumentitem
@@ -124,11 +132,14 @@ BEGIN
     IF NEW.spasettlementid IS NOT NULL THEN
         SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-settlement-link: only a settlement links a work order', MYSQL_ERRNO = 1644;
     END IF;
-    UPDATE spasettledday SET saves = saves + 1 WHERE day = DATE(NEW.documentdatetime) AND spasettlementid IS NULL;
+    UPDATE spasettledday SET saves = saves + 1
+        WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8 AND spasettlementid IS NULL;
     IF ROW_COUNT() = 0 THEN
         -- Settled, or a day out of the rows made in advance.
-        INSERT INTO spasettledday (day) VALUES (DATE(NEW.documentdatetime)) ON DUPLICATE KEY UPDATE day = day;
-        UPDATE spasettledday SET saves = saves + 1 WHERE day = DATE(NEW.documentdatetime) AND spasettlementid IS NULL;
+        INSERT INTO spasettledday (day, slot) VALUES (DATE(NEW.documentdatetime), NEW.dayslot MOD 8)
+            ON DUPLICATE KEY UPDATE day = day;
+        UPDATE spasettledday SET saves = saves + 1
+            WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8 AND spasettlementid IS NULL;
         IF ROW_COUNT() = 0 THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
         END IF;
@@ -154,10 +165,13 @@ BEGIN
         IF OLD.spasettlementid IS NOT NULL THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the work order is in a closed settlement', MYSQL_ERRNO = 1644;
         END IF;
-        UPDATE spasettledday SET saves = saves + 1 WHERE day = DATE(NEW.documentdatetime) AND spasettlementid IS NULL;
+        UPDATE spasettledday SET saves = saves + 1
+            WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8 AND spasettlementid IS NULL;
         IF ROW_COUNT() = 0 THEN
-            INSERT INTO spasettledday (day) VALUES (DATE(NEW.documentdatetime)) ON DUPLICATE KEY UPDATE day = day;
-            UPDATE spasettledday SET saves = saves + 1 WHERE day = DATE(NEW.documentdatetime) AND spasettlementid IS NULL;
+            INSERT INTO spasettledday (day, slot) VALUES (DATE(NEW.documentdatetime), NEW.dayslot MOD 8)
+                ON DUPLICATE KEY UPDATE day = day;
+            UPDATE spasettledday SET saves = saves + 1
+                WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8 AND spasettlementid IS NULL;
             IF ROW_COUNT() = 0 THEN
                 SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
             END IF;
@@ -238,15 +252,22 @@ BEGIN
     SET v_day = p_start;
     WHILE v_day <= p_end DO
         UPDATE spasettledday SET spasettlementid = v_id WHERE day = v_day AND spasettlementid IS NULL;
-        IF ROW_COUNT() = 0 THEN
-            INSERT INTO spasettledday (day) VALUES (v_day) ON DUPLICATE KEY UPDATE day = day;
+        IF ROW_COUNT() < 8 THEN
+            INSERT INTO spasettledday (day, slot) VALUES (v_day, 0), (v_day, 1), (v_day, 2), (v_day, 3), (v_day, 4),
+                (v_day, 5), (v_day, 6), (v_day, 7) ON DUPLICATE KEY UPDATE day = day;
             UPDATE spasettledday SET spasettlementid = v_id WHERE day = v_day AND spasettlementid IS NULL;
         END IF;
-        IF ROW_COUNT() = 0 THEN
+        IF (SELECT COUNT(*) FROM spasettledday WHERE day = v_day AND spasettlementid = v_id) < 8 THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-settlement-overlap: the period overlaps a settlement', MYSQL_ERRNO = 1644;
         END IF;
         SET v_day = v_day + INTERVAL 1 DAY;
     END WHILE;
+    -- The rows of the three years after the period, for the saves to come.
+    SET STATEMENT max_recursive_iterations = 20000 FOR INSERT IGNORE INTO spasettledday (day, slot)
+        WITH RECURSIVE days (day) AS (SELECT p_end + INTERVAL 1 DAY UNION ALL
+                                      SELECT day + INTERVAL 1 DAY FROM days WHERE day < p_end + INTERVAL 3 YEAR),
+        slots (slot) AS (SELECT 0 UNION ALL SELECT slot + 1 FROM slots WHERE slot < 7)
+        SELECT day, slot FROM days CROSS JOIN slots;
     UPDATE spadocument SET spasettlementid = v_id
         WHERE documentdatetime >= p_start AND documentdatetime < p_end + INTERVAL 1 DAY;
     UPDATE spadocumentitem AS sdi INNER JOIN spadocument AS sd ON sd.spadocumentid = sdi.spadocumentid
