@@ -952,7 +952,10 @@ qint64 TSpaDM::CloseSettlement(const QDate &start, const QDate &end, db::Connect
     db::Connection *connection = on ? on : ZConnection();
     const QString runToken = token.isEmpty() ? NewSaveToken() : token;
     const QString format = QStringLiteral("yyyy-MM-dd");
-    constexpr int MaxAttempts = 20;
+    // On a cluster the close collides with every save into the period that
+    // certifies while it runs; it tries again, waiting longer each time, so
+    // that a burst of saves passes first.
+    constexpr int MaxAttempts = 60;
     for (int attempt = 1;; ++attempt) {
         connection->begin();
         try {
@@ -971,7 +974,7 @@ qint64 TSpaDM::CloseSettlement(const QDate &start, const QDate &end, db::Connect
                 throw;
             }
             if (isSettlementConflict(error) && attempt < MaxAttempts) {
-                QThread::msleep(QRandomGenerator::global()->bounded(1, 2 * attempt + 2));
+                QThread::msleep(QRandomGenerator::global()->bounded(1, std::min(10 * attempt, 250) + 1));
                 continue;
             }
             throw;

@@ -475,10 +475,14 @@ bool isDuplicateToken(const db::DatabaseError &error)
 
 // The server rolled the whole transaction back to break a deadlock, or a
 // cluster's other node committed a conflicting change first (1213); trying
-// again is safe, as nothing of it is stored.
+// again is safe, as nothing of it is stored. A cluster node that rolls back
+// a transaction between two of its statements answers the next one that
+// names the save's savepoint with 1305 instead: the savepoint went with the
+// rolled-back transaction, so nothing of it is stored either.
 bool isConflict(const db::DatabaseError &error)
 {
-    return error.number() == 1213;
+    return error.number() == 1213
+        || (error.number() == 1305 && error.text().contains(QLatin1String("dataset_apply_updates")));
 }
 
 // A short random pause after a lost race, growing with the attempts, so

@@ -50,7 +50,7 @@ TSpaSettlementForm::TSpaSettlementForm(QWidget *owner, qint64 settlementId, OnCl
              TSpaBalanceLines::moneyColumn("SumCommission")},
             tr("Provizija po zaposlenima"), 680, 418);
     PaySlipButton = AddButton(tr("Platni &listić"), QStringLiteral("PaySlipButton"), [this] { PaySlipButtonClick(); });
-    SettleButton = AddButton(tr("&Zaključi"), QStringLiteral("SettleButton"), [this] { CloseButtonExecute(); });
+    SettleButton = AddButton(tr("Za&ključi"), QStringLiteral("SettleButton"), [this] { CloseButtonExecute(); });
     ReopenButton = AddButton(tr("Ponovo &otvori"), QStringLiteral("ReopenButton"), [this] { ReopenButtonExecute(); });
     ListButton = AddButton(tr("O&bračuni"), QStringLiteral("ListButton"), [this] { ListButtonClick(); });
     UpdateButtons();
@@ -250,7 +250,7 @@ TSpaSettlementListForm::TSpaSettlementListForm(QWidget *owner, OnClose onClose)
              ui::readOnlyColumn("Items", -1), TSpaBalanceLines::moneyColumn("SumValue"),
              TSpaBalanceLines::moneyColumn("SumCommission")},
             tr("Zaključeni obračuni"), 760, 418);
-    OpenButton = AddButton(tr("&Otvori"), QStringLiteral("OpenButton"), [this] { OpenButtonClick(); });
+    OpenButton = AddButton(tr("Otvo&ri"), QStringLiteral("OpenButton"), [this] { OpenButtonClick(); });
 }
 
 void TSpaSettlementListForm::FormCreate()
@@ -373,7 +373,9 @@ bool TSpaPaySlipForm::Load()
         commission += fields[8]->asDouble();
     }
     lines.first();
-    SetSummary(tr("Ukupno: %1").arg(totals(count, SpaMoney::cents(value), SpaMoney::cents(commission))));
+    // The employee and the period head the slip, on screen and in print.
+    SetSummary(tr("%1, %2: %3")
+                   .arg(FCaption, RangeText(FFrom, FTo), totals(count, SpaMoney::cents(value), SpaMoney::cents(commission))));
     return true;
 }
 

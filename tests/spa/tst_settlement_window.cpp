@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <iostream>
+
 namespace {
 
 QDateTime at(int y, int m, int d, int h = 10)
@@ -215,6 +217,44 @@ TEST_F(SettlementWindowTest, TheRecalculationSkipsSettledItemsAndCountsThem)
         TSpaRecalcPreviewForm::OnClose::Keep));
     EXPECT_TRUE(shown->SummaryLabel->text().contains(QStringLiteral("Preskočeno stavki iz zaključenih obračuna provizije: 2")))
         << shown->SummaryLabel->text().toStdString();
+}
+
+// Not tests: take the guide's pictures of a closed settlement and of a pay
+// slip into the folder SPA_SCREENSHOT_DIR names (as the reports' pictures:
+// tests/support/mariadb-fixture start /tmp/spashot, then this binary with
+// SPA_TEST_SOCKET=/tmp/spashot/s QT_QPA_PLATFORM=offscreen
+// --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_*Screenshot').
+TEST_F(SettlementWindowTest, DISABLED_SettlementScreenshots)
+{
+    const QString dir = qEnvironmentVariable("SPA_SCREENSHOT_DIR");
+    ASSERT_FALSE(dir.isEmpty()) << "SPA_SCREENSHOT_DIR is not set";
+    fill();
+    const qint64 bora = fx.addEmployee(QStringLiteral("Bora"), QStringLiteral("Borić"));
+    const qint64 client = fx.addPartner(QStringLiteral("Jelena Jović"));
+    const qint64 facial = fx.addProduct(QStringLiteral("T2"), {}, QStringLiteral("Tretman lica"), 1, 0);
+    for (int d = 4; d <= 28; d += 3) {
+        const qint64 order = fx.addWorkOrder(QStringLiteral("%1/24").arg(d + 10), at(2024, 3, d, 9 + d % 8), client);
+        fx.addItem(order, facial, 35 + d, 20, d % 2 ? ana : bora, d % 2 ? 10 : 12.5);
+        fx.addItem(order, product, 24, 20, bora, 12.5, 2);
+    }
+    auto w = openPreview(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    dialogs.expectMessage(ui::MessageKind::Confirmation, QStringLiteral("2024-03-01"), ui::Button::Yes);
+    w->SettleButton->click();
+    w->show();
+    QApplication::processEvents();
+    const QString file = dir + QStringLiteral("/settlement.png");
+    ASSERT_TRUE(w->grab().save(file)) << file.toStdString();
+    std::cout << "wrote " << file.toStdString() << std::endl;
+
+    ASSERT_TRUE(SpaDM->SpaSettlementCDS->locate(QStringLiteral("employeeid"), qlonglong(bora)));
+    dialogs.expectModal(QStringLiteral("Platni listić"), [&](QDialog &slip) {
+        QApplication::processEvents();
+        const QString slipFile = dir + QStringLiteral("/payslip.png");
+        EXPECT_TRUE(slip.grab().save(slipFile)) << slipFile.toStdString();
+        std::cout << "wrote " << slipFile.toStdString() << std::endl;
+        slip.reject();
+    });
+    w->PaySlipButton->click();
 }
 
 } // namespace
