@@ -15,6 +15,7 @@
 #include "spa/forms/SpaViewerUnit.h"
 #include "spa/host/createform.h"
 #include "spa/host/hosttexts.h"
+#include "tests/spa/support/roleaccount.h"
 #include "tests/spa/tst_detail_fixture.h"
 
 #include <QLabel>
@@ -196,6 +197,75 @@ TEST_F(SettlementWindowTest, TheEditorKeepsASettledWorkOrderReadOnlyButThePaymen
     EXPECT_EQ(form->SettledLabel, nullptr);
 }
 
+// The lock through the editor, for each account: a change the editor's
+// controls no longer offer, made on its datasets all the same, and a new work
+// order dated in the closed period, are refused on saving with the sentence
+// that the period is closed, and nothing changes.
+TEST_F(SettlementWindowTest, TheEditorsSavesIntoAClosedPeriodAreRefusedForEveryAccount)
+{
+    fill();
+    SpaDM->CloseSettlement(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const auto state = [this] {
+        return fx.scalar("SELECT CONCAT((SELECT COUNT(*) FROM spadocument), ':', "
+                         "(SELECT GROUP_CONCAT(quantity, '/', spadocumentid ORDER BY spadocumentitemid) "
+                         "FROM spadocumentitem), ':', (SELECT GROUP_CONCAT(documentdatetime) FROM spadocument))")
+            .toString();
+    };
+    const QString before = state();
+    struct Attempt
+    {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Attempt attempts[] = {
+        {"quantity", [this] {
+             existingWorkOrder(march);
+             openEditor();
+             items()->first();
+             items()->edit();
+             itemField("quantity").setDouble(2);
+             items()->post();
+         }},
+        {"date", [this] {
+             existingWorkOrder(march);
+             openEditor();
+             doc()->edit();
+             docField("documentdatetime").setDateTime(at(2024, 4, 2));
+         }},
+        {"new work order", [this] {
+             newWorkOrder();
+             docField("documentdatetime").setDateTime(at(2024, 3, 15));
+             openEditor();
+             form->AddDocumentItem(DetailTest::product(QStringLiteral("M1"), QStringLiteral("Masaža"), 1, 0));
+         }},
+    };
+    spatest::RoleAccount desk(fx, "spa_front_desk");
+    spatest::RoleAccount manager(fx, "spa_manager");
+    for (db::Connection *account : {&desk.connection, &manager.connection, &fx.connection()}) {
+        SpaDM->SetZConnection(account);
+        for (const Attempt &attempt : attempts) {
+            SCOPED_TRACE(attempt.name);
+            attempt.make();
+            dialogs.expectMessage(ui::MessageKind::Error, QStringLiteral("Period je zaključen obračunom provizije"));
+            QTest::mouseClick(form->OKButton, Qt::LeftButton);
+            EXPECT_TRUE(form->isVisible());
+            dialogs.verifyAllShown();
+            form.reset();
+            if (doc()->isEditing())
+                doc()->cancel();
+            if (items()->isActive())
+                items()->cancelUpdates();
+        }
+    }
+    SpaDM->SetZConnection(&fx.connection());
+    EXPECT_EQ(state(), before);
+    // Deleting a settled item is stopped in the editor before it is sent.
+    existingWorkOrder(march);
+    openEditor();
+    EXPECT_THROW(items()->remove(), host::ValidationError);
+    EXPECT_EQ(items()->recordCount(), 3);
+}
+
 // The recalculation skips settled items; its preview counts them.
 TEST_F(SettlementWindowTest, TheRecalculationSkipsSettledItemsAndCountsThem)
 {
@@ -237,6 +307,9 @@ TEST_F(SettlementWindowTest, DISABLED_SettlementScreenshots)
         fx.addItem(order, facial, 35 + d, 20, d % 2 ? ana : bora, d % 2 ? 10 : 12.5);
         fx.addItem(order, product, 24, 20, bora, 12.5, 2);
     }
+    fx.connection().execute(QStringLiteral("UPDATE spadocumentitem SET productname = "
+                                           "IF(productid = :facial, 'Tretman lica', 'Masaža')"),
+                            {{QStringLiteral("facial"), facial}});
     auto w = openPreview(QDate(2024, 3, 1), QDate(2024, 3, 31));
     dialogs.expectMessage(ui::MessageKind::Confirmation, QStringLiteral("2024-03-01"), ui::Button::Yes);
     w->SettleButton->click();
