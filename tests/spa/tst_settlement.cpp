@@ -12,6 +12,7 @@
 #include "tests/spa/support/roleaccount.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/spa/support/workstationrace.h"
+#include "tests/support/cutproxy.h"
 #include "tests/support/eventwaits.h"
 
 #include <QCoreApplication>
@@ -477,6 +478,53 @@ INSTANTIATE_TEST_SUITE_P(Killed, SettlementFaults, testing::Values(Kill::Connect
                              case Kill::Program: return std::string("program");
                              }
                              return std::string();
+                         });
+
+// The close's commit whose reply is lost: stored, the close finds its own
+// settlement by its token and gives it; not stored, the user is told that it
+// is not known, and the next close stores one settlement.
+class LostCloseReply : public testing::TestWithParam<spatest::CutProxy::Cut>
+{
+};
+
+TEST_P(LostCloseReply, OneSettlementEitherWay)
+{
+    spatest::SpaFixture fx;
+    const qint64 massage = fx.addProduct(QStringLiteral("P1"), QStringLiteral("1"), QStringLiteral("Masaža"), 10, 20);
+    const qint64 order = fx.addWorkOrder(QStringLiteral("1/24"), QDateTime(QDate(2024, 3, 10), QTime(10, 0)));
+    fx.addItem(order, massage, 10, 20, 0, 0, 1);
+    auto proxy = spatest::CutProxy::toSocket(fx.params().socket);
+    db::ConnectionParams viaProxy = fx.params();
+    viaProxy.host = proxy->address();
+    viaProxy.socket.clear();
+    viaProxy.allowUnencrypted = true;
+    db::Connection workstation;
+    workstation.open(viaProxy);
+    proxy->arm(
+        [seen = false](unsigned char command, const QByteArray &payload) mutable {
+            seen = seen || payload.contains("spa_settlement_close");
+            return seen && spatest::CutProxy::isCommit(command, payload);
+        },
+        GetParam());
+    const QDate from(2024, 3, 1), to(2024, 3, 31);
+    if (GetParam() == spatest::CutProxy::Cut::AfterReply) {
+        EXPECT_GT(SpaDM->CloseSettlement(from, to, &workstation), 0);
+    } else {
+        EXPECT_THROW(SpaDM->CloseSettlement(from, to, &workstation), db::CommitOutcomeUnknown);
+        EXPECT_EQ(countOf(fx.connection(), "SELECT COUNT(*) FROM spasettlement"), 0);
+        EXPECT_GT(SpaDM->CloseSettlement(from, to, &workstation), 0);
+    }
+    EXPECT_EQ(proxy->cuts(), 1);
+    EXPECT_EQ(countOf(fx.connection(), "SELECT COUNT(*) FROM spasettlement"), 1);
+    EXPECT_EQ(countOf(fx.connection(), "SELECT COUNT(*) FROM spaaudit WHERE kind = 'settlement-close'"), 1);
+    EXPECT_EQ(countOf(fx.connection(), "SELECT COUNT(*) FROM spadocumentitem WHERE spasettlementid IS NOT NULL"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cut, LostCloseReply,
+                         testing::Values(spatest::CutProxy::Cut::AfterReply, spatest::CutProxy::Cut::BeforeCommand),
+                         [](const testing::TestParamInfo<spatest::CutProxy::Cut> &info) {
+                             return std::string(info.param == spatest::CutProxy::Cut::AfterReply ? "afterTheReply"
+                                                                                                 : "beforeTheCommit");
                          });
 
 } // namespace
