@@ -973,6 +973,13 @@ qint64 TSpaDM::CloseSettlement(const QDate &start, const QDate &end, db::Connect
                     return *stored;
                 throw;
             }
+            // The same close is stored already (an earlier attempt whose
+            // commit's reply was lost): it is the settlement.
+            if (error.number() == 1062 && error.text().contains(QLatin1String("spasettlement_closetoken"))) {
+                if (const std::optional<qint64> stored = StoredSettlement(runToken, connection))
+                    return *stored;
+                throw;
+            }
             if (isSettlementConflict(error) && attempt < MaxAttempts) {
                 QThread::msleep(QRandomGenerator::global()->bounded(1, std::min(10 * attempt, 250) + 1));
                 continue;

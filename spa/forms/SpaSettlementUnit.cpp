@@ -1,7 +1,8 @@
 #include "spa/forms/SpaSettlementUnit.h"
 
 #include "platform/db/dataset.h"
-#include "platform/ui/busycursor.h"
+#include "platform/db/connection.h"
+#include "platform/ui/backgroundload.h"
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/dialogs.h"
 #include "spa/data/SpaDMUnit.h"
@@ -182,11 +183,25 @@ bool TSpaSettlementForm::CloseButtonExecute()
             .arg(RangeText(from, to));
     if (ui::dialogs().message(ui::MessageKind::Confirmation, question, ui::Buttons::YesNo) != ui::Button::Yes)
         return false;
-    qint64 id = 0;
-    {
-        ui::BusyCursor busy;
-        id = SpaDM->CloseSettlement(from, to);
+    // The close writes beside the interface, in one transaction of its own
+    // connection; it cannot be stopped (a stop during its commit could not
+    // tell whether it was stored). A close whose outcome stayed unknown is
+    // tried again with its token, so that it is stored once.
+    if (FCloseToken.isEmpty() || FCloseFrom != from || FCloseTo != to) {
+        FCloseToken = TSpaDM::NewSaveToken();
+        FCloseFrom = from;
+        FCloseTo = to;
     }
+    const QString token = FCloseToken;
+    qint64 id = 0;
+    db::Connection *connection = SpaDM->ZConnection();
+    if (ui::BackgroundLoad::run(
+            connection->params(), connection,
+            [&](db::Connection &own) { id = SpaDM->CloseSettlement(from, to, &own, token); }, this,
+            ui::BackgroundLoad::Stop::NotAllowed)
+        == ui::BackgroundLoad::Outcome::Stopped)
+        return false;
+    FCloseToken.clear();
     // What was stored, not the preview: a save that landed just before the
     // close is in it.
     ShowSettlement(id);
@@ -209,10 +224,14 @@ bool TSpaSettlementForm::ReopenButtonExecute()
                               ui::Buttons::Ok);
         return false;
     }
-    {
-        ui::BusyCursor busy;
-        SpaDM->ReopenSettlement(FSettlementID, reason.trimmed());
-    }
+    const qint64 id = FSettlementID;
+    db::Connection *connection = SpaDM->ZConnection();
+    if (ui::BackgroundLoad::run(
+            connection->params(), connection,
+            [&](db::Connection &own) { SpaDM->ReopenSettlement(id, reason.trimmed(), &own); }, this,
+            ui::BackgroundLoad::Stop::NotAllowed)
+        == ui::BackgroundLoad::Outcome::Stopped)
+        return false;
     // The period is open again: the window offers to close it anew.
     FSettlementID = 0;
     setWindowTitle(tr("Obračun provizije"));

@@ -52,6 +52,9 @@ private:
 
     qint64 FSettlementID = 0;
     QDate FPeriodStart, FPeriodEnd;
+    // The token of a close not yet known to be stored, for its range.
+    QString FCloseToken;
+    QDate FCloseFrom, FCloseTo;
     qint64 FTotalItems = 0;
     double FTotalValue = 0, FTotalCommission = 0;
 };

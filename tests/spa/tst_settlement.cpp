@@ -194,7 +194,8 @@ TEST_F(SettlementFixture, PeriodsNeverOverlapAndReopenGoesLatestFirst)
         QDate from, to;
         const char *expected;
     };
-    const Case overlaps[] = {{QDate(2024, 3, 31), QDate(2024, 5, 2), "spa-settlement-overlap"},
+    const Case overlaps[] = {{QDate(2024, 3, 1), QDate(2024, 3, 31), "spa-settlement-overlap"},
+                             {QDate(2024, 3, 31), QDate(2024, 5, 2), "spa-settlement-overlap"},
                              {QDate(2024, 2, 1), QDate(2024, 3, 1), "spa-settlement-overlap"},
                              {QDate(2024, 4, 15), QDate(2024, 4, 16), "spa-settlement-overlap"},
                              {QDate(2024, 5, 2), QDate(2024, 5, 1), "spa-settlement-period"},
@@ -507,12 +508,17 @@ TEST_P(LostCloseReply, OneSettlementEitherWay)
         },
         GetParam());
     const QDate from(2024, 3, 1), to(2024, 3, 31);
+    const QString token = TSpaDM::NewSaveToken();
     if (GetParam() == spatest::CutProxy::Cut::AfterReply) {
-        EXPECT_GT(SpaDM->CloseSettlement(from, to, &workstation), 0);
+        const qint64 id = SpaDM->CloseSettlement(from, to, &workstation, token);
+        EXPECT_GT(id, 0);
+        // The window tries a close of unknown outcome again with its token:
+        // the same settlement, not a refusal of an overlap.
+        EXPECT_EQ(SpaDM->CloseSettlement(from, to, &workstation, token), id);
     } else {
-        EXPECT_THROW(SpaDM->CloseSettlement(from, to, &workstation), db::CommitOutcomeUnknown);
+        EXPECT_THROW(SpaDM->CloseSettlement(from, to, &workstation, token), db::CommitOutcomeUnknown);
         EXPECT_EQ(countOf(fx.connection(), "SELECT COUNT(*) FROM spasettlement"), 0);
-        EXPECT_GT(SpaDM->CloseSettlement(from, to, &workstation), 0);
+        EXPECT_GT(SpaDM->CloseSettlement(from, to, &workstation, token), 0);
     }
     EXPECT_EQ(proxy->cuts(), 1);
     EXPECT_EQ(countOf(fx.connection(), "SELECT COUNT(*) FROM spasettlement"), 1);

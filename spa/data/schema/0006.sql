@@ -39,7 +39,7 @@ CREATE TABLE IF NOT EXISTS spasettlement (
     closetoken CHAR(32) CHARACTER SET ascii COLLATE ascii_bin NULL,
     PRIMARY KEY (spasettlementid),
     UNIQUE KEY spasettlement_closetoken (closetoken),
-    UNIQUE KEY spasettlement_periodstart (periodstart)
+    KEY spasettlement_periodstart (periodstart)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE IF NOT EXISTS spasettlementline (
