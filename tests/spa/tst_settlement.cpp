@@ -5,6 +5,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/ui/errortexts.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/data/SpaMoney.h"
 #include "spa/forms/SpaCommissionUnit.h"
@@ -164,16 +165,21 @@ TEST_F(SettlementFixture, ClosedPeriodIsLockedForEveryAccount)
               2);
 }
 
-// The editor's save path writes every item change with the header, all in
-// one transaction: a refused item refuses the whole save, with the sentence.
+// The user reads that the period is closed, in the module's sentence.
 TEST_F(SettlementFixture, RefusalSentenceSaysThePeriodIsClosed)
 {
     closeMarch();
-    try {
-        fx.connection().execute("DELETE FROM spadocumentitem WHERE spadocumentitemid = :item", {{"item", item}});
-        FAIL() << "the delete was stored";
-    } catch (const db::DatabaseError &error) {
-        EXPECT_TRUE(TSpaDM::SettlementRefusalText(error.text()).contains(QStringLiteral("zaključen")));
+    for (const char *sql : {"DELETE FROM spadocumentitem WHERE spadocumentitemid = :item",
+                            "INSERT INTO spadocumentitem (spadocumentid, productid) VALUES (:order, 1)"}) {
+        try {
+            fx.connection().execute(QString::fromLatin1(sql), QString::fromLatin1(sql).contains(":item")
+                                                                  ? db::Params{{"item", item}}
+                                                                  : db::Params{{"order", march}});
+            ADD_FAILURE() << "stored: " << sql;
+        } catch (const db::DatabaseError &error) {
+            EXPECT_TRUE(ui::databaseErrorSentence(error).startsWith(QStringLiteral("Period je zaključen obračunom")))
+                << sql << ": " << ui::databaseErrorSentence(error).toStdString();
+        }
     }
 }
 
