@@ -980,7 +980,11 @@ qint64 TSpaDM::CloseSettlement(const QDate &start, const QDate &end, db::Connect
                     return *stored;
                 throw;
             }
-            if (isSettlementConflict(error) && attempt < MaxAttempts) {
+            // A cluster node whose connection cannot load the items' or the
+            // work orders' triggers any more: the data layer has dropped that
+            // connection, and the close, rolled back, is made on a new one.
+            const bool triggersLost = error.isTriggerLoadFailure() && connection->isClusterNode();
+            if ((isSettlementConflict(error) || triggersLost) && attempt < MaxAttempts) {
                 QThread::msleep(QRandomGenerator::global()->bounded(1, std::min(10 * attempt, 250) + 1));
                 continue;
             }

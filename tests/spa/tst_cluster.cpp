@@ -358,8 +358,9 @@ TEST_F(Cluster, WorkstationsSavingWhileThePeriodClosesOnAnotherNode)
             ASSERT_TRUE(workstations.back()->waitForStarted());
         }
     }
+    // The manager's workstation at the second site, with its list of nodes.
     db::Connection closer;
-    closer.open(cluster->socketParams(2, fx.params().database));
+    closer.open(cluster->serverList({2, 3, 1}, fx.params().database));
     ASSERT_TRUE(spatest::pollUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(120000),
                                    [&] { return countOf(closer, QStringLiteral("SELECT COUNT(*) FROM spadocument")) >= 10; }));
     const QDate from = QDate::currentDate().addDays(-1), to = QDate::currentDate().addDays(1);
