@@ -89,6 +89,9 @@ const std::vector<HelpSection> &helpSections()
         {"SpaCommissionForm", "zarada-zaposlenih", "commission-earned-employee-commission"},
         {"SpaCommissionItemsForm", "zarada-zaposlenih", "commission-earned-employee-commission"},
         {"SpaAuditForm", "promene-procenata", "changes-of-percentages-percentage-changes"},
+        {"SpaSettlementForm", "obračun-provizije", "commission-settlement-commission-settlement"},
+        {"SpaSettlementListForm", "obračun-provizije", "commission-settlement-commission-settlement"},
+        {"SpaPaySlipForm", "obračun-provizije", "commission-settlement-commission-settlement"},
     };
     return sections;
 }

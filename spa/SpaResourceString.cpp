@@ -27,6 +27,8 @@ const QHash<int, const char *> &resourceTable()
                                                 "ili \"...\" u koloni \"Proizvod\") ili obrišite stavku.")},
         {_SPA_DATE_ERR, QT_TRANSLATE_NOOP("SpaResourceString", "Polje \"%1\" mora sadržati datum u obliku gggg-mm-dd, na primer %2.")},
         {_SPA_RECALC_CHANGED_INF, QT_TRANSLATE_NOOP("SpaResourceString", "Izmenjeno stavki: %1.")},
+        {_SPA_RECALC_SKIPPED_INF, QT_TRANSLATE_NOOP("SpaResourceString", "Preskočeno stavki iz zaključenih obračuna "
+                                                 "provizije: %1 (njihov procenat ostaje kakav je bio).")},
         {_SPA_RECALC_DIFFERS_INF, QT_TRANSLATE_NOOP("SpaResourceString", "Podaci su se posle pregleda promenili: pregled je najavio "
                                                  "izmenu %1 stavki.")},
         {_SPA_RECALC_PREVIEW_CAP, QT_TRANSLATE_NOOP("SpaResourceString", "Pregled preračuna")},

@@ -5,6 +5,7 @@
 // The module's own user-interface texts, each with a fixed numeric identifier.
 // Texts are looked up by identifier whenever they are shown (LoadResString).
 enum SpaResourceId : int {
+    _SPA_RECALC_SKIPPED_INF = 65484,
     _SPA_RECALC_DONE_BEFORE_INF = 65485,
     _SPA_RESTORE_ERR = 65486,
     _SPA_SAVED_BEFORE_INF = 65487,

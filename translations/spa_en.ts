@@ -1015,6 +1015,10 @@
         <source>Preračun je izvršen još pri prethodnom pokušaju: veza sa serverom je prekinuta tek pošto ga je server upisao. Nije ponovljen. Izmenjeno stavki: %1.</source>
         <translation>The recalculation was done by the previous attempt: the connection to the server was lost only after the server had written it. It was not repeated. Items changed: %1.</translation>
     </message>
+    <message>
+        <source>Preskočeno stavki iz zaključenih obračuna provizije: %1 (njihov procenat ostaje kakav je bio).</source>
+        <translation>Items of closed commission settlements skipped: %1 (their percentage stays as it was).</translation>
+    </message>
 </context>
 <context>
     <name>StartFailure</name>
@@ -1096,6 +1100,18 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Promena: %1</source>
         <translation>Changes: %1</translation>
+    </message>
+    <message>
+        <source>zaključen obračun</source>
+        <translation>settlement closed</translation>
+    </message>
+    <message>
+        <source>ponovo otvoren obračun</source>
+        <translation>settlement reopened</translation>
+    </message>
+    <message>
+        <source>razlog: %1</source>
+        <translation>reason: %1</translation>
     </message>
 </context>
 <context>
@@ -1286,6 +1302,58 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>Zarada posle</source>
         <translation>Commission after</translation>
     </message>
+    <message>
+        <source>Osnovica</source>
+        <translation>Base</translation>
+    </message>
+    <message>
+        <source>Provizija</source>
+        <translation>Commission</translation>
+    </message>
+    <message>
+        <source>Obračun</source>
+        <translation>Settlement</translation>
+    </message>
+    <message>
+        <source>Od datuma</source>
+        <translation>From date</translation>
+    </message>
+    <message>
+        <source>Do datuma</source>
+        <translation>To date</translation>
+    </message>
+    <message>
+        <source>Zaključen</source>
+        <translation>Closed</translation>
+    </message>
+    <message>
+        <source>Period je zaključen obračunom provizije, pa stavke, datum i brisanje ovog radnog naloga nisu dozvoljeni, a u taj period ne može da se doda ni stavka ni radni nalog. Ispravku unesite kao nov radni nalog u otvorenom periodu (povraćaj sa negativnom količinom).</source>
+        <translation>The period is closed by a commission settlement, so this work order's items, date and deletion cannot be changed, and no item or work order can be added to that period. Enter the correction as a new work order in an open period (a return with a negative quantity).</translation>
+    </message>
+    <message>
+        <source>Obračun nije zaključen jer se period preklapa sa već zaključenim obračunom. Izaberite period posle poslednjeg obračuna.</source>
+        <translation>The settlement was not closed because the period overlaps a settlement already closed. Choose a period after the last settlement.</translation>
+    </message>
+    <message>
+        <source>Obračun nije zaključen jer period nije ispravan: početak mora biti pre kraja, a period najviše godinu dana.</source>
+        <translation>The settlement was not closed because the period is not valid: the start must come before the end, and a period is at most a year.</translation>
+    </message>
+    <message>
+        <source>Obračun nije ponovo otvoren jer postoji noviji zaključen obračun. Prvo ponovo otvorite sve novije.</source>
+        <translation>The settlement was not reopened because a later settlement is still closed. Reopen every later one first.</translation>
+    </message>
+    <message>
+        <source>Obračun nije ponovo otvoren jer razlog nije naveden. Upišite razlog.</source>
+        <translation>The settlement was not reopened because no reason was given. Enter the reason.</translation>
+    </message>
+    <message>
+        <source>Obračun nije ponovo otvoren jer više ne postoji (možda ga je drugi korisnik upravo ponovo otvorio). Osvežite spisak obračuna.</source>
+        <translation>The settlement was not reopened because it no longer exists (perhaps another user has just reopened it). Refresh the list of settlements.</translation>
+    </message>
+    <message>
+        <source>Vezu sa obračunom provizije upisuju samo zaključenje i ponovno otvaranje obračuna.</source>
+        <translation>Only closing and reopening a settlement write the link to a commission settlement.</translation>
+    </message>
 </context>
 <context>
     <name>TSpaDetailForm</name>
@@ -1348,6 +1416,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>&amp;Dodaj stavku</source>
         <translation>Add &amp;item</translation>
+    </message>
+    <message>
+        <source>Zaključeno obračunom provizije %1: menja se samo plaćanje. Ispravku unesite kao nov radni nalog u otvorenom periodu.</source>
+        <translation>Closed by commission settlement %1: only the payment can change. Enter a correction as a new work order in an open period.</translation>
     </message>
 </context>
 <context>
@@ -1441,6 +1513,21 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>&amp;Osveži</source>
         <translation>&amp;Refresh</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaPaySlipForm</name>
+    <message>
+        <source>Platni listić: %1</source>
+        <translation>Pay slip: %1</translation>
+    </message>
+    <message>
+        <source>Stavke platnog listića</source>
+        <translation>Pay slip items</translation>
+    </message>
+    <message>
+        <source>%1, %2: %3</source>
+        <translation>%1, %2: %3</translation>
     </message>
 </context>
 <context>
@@ -1616,6 +1703,84 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     </message>
 </context>
 <context>
+    <name>TSpaSettlementForm</name>
+    <message>
+        <source>stavki %1, osnovica %2, provizija %3</source>
+        <translation>items %1, base %2, commission %3</translation>
+    </message>
+    <message>
+        <source>Obračun provizije %1</source>
+        <translation>Commission settlement %1</translation>
+    </message>
+    <message>
+        <source>Obračun provizije</source>
+        <translation>Commission settlement</translation>
+    </message>
+    <message>
+        <source>Provizija po zaposlenima</source>
+        <translation>Commission per employee</translation>
+    </message>
+    <message>
+        <source>Platni &amp;listić</source>
+        <translation>Pa&amp;y slip</translation>
+    </message>
+    <message>
+        <source>Za&amp;ključi</source>
+        <translation>Clos&amp;e period</translation>
+    </message>
+    <message>
+        <source>Ponovo &amp;otvori</source>
+        <translation>&amp;Reopen</translation>
+    </message>
+    <message>
+        <source>O&amp;bračuni</source>
+        <translation>Settle&amp;ments</translation>
+    </message>
+    <message>
+        <source>Samo menadžer sme da zaključuje i ponovo otvara obračun provizije.</source>
+        <translation>Only a manager may close and reopen a commission settlement.</translation>
+    </message>
+    <message>
+        <source>Zaključen obračun: %1</source>
+        <translation>Closed settlement: %1</translation>
+    </message>
+    <message>
+        <source>Pregled, još nije zaključeno: %1</source>
+        <translation>Preview, not closed yet: %1</translation>
+    </message>
+    <message>
+        <source>Zaključiti obračun provizije za period %1? Stavke tog perioda posle toga ne mogu da se menjaju dok se obračun ponovo ne otvori.</source>
+        <translation>Close the commission settlement for the period %1? The items of that period cannot change afterwards until the settlement is reopened.</translation>
+    </message>
+    <message>
+        <source>Ponovo otvori obračun</source>
+        <translation>Reopen settlement</translation>
+    </message>
+    <message>
+        <source>Razlog ponovnog otvaranja obračuna %1 (%2):</source>
+        <translation>Reason for reopening settlement %1 (%2):</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaSettlementListForm</name>
+    <message>
+        <source>Obračuni provizije</source>
+        <translation>Commission settlements</translation>
+    </message>
+    <message>
+        <source>Zaključeni obračuni</source>
+        <translation>Closed settlements</translation>
+    </message>
+    <message>
+        <source>Otvo&amp;ri</source>
+        <translation>Ope&amp;n</translation>
+    </message>
+    <message>
+        <source>Obračuna: %1, provizija ukupno %2</source>
+        <translation>Settlements: %1, commission in total %2</translation>
+    </message>
+</context>
+<context>
     <name>TSpaStatementForm</name>
     <message>
         <source>Kartica partnera</source>
@@ -1691,6 +1856,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Promene</source>
         <translation>Changes</translation>
+    </message>
+    <message>
+        <source>Obračun</source>
+        <translation>Settlement</translation>
     </message>
 </context>
 <context>

@@ -3,10 +3,42 @@
 
 #include "platform/db/errors.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace ui {
+
+namespace {
+
+std::vector<std::pair<int, ErrorSentenceSource>> &sentenceSources()
+{
+    static std::vector<std::pair<int, ErrorSentenceSource>> sources;
+    return sources;
+}
+
+} // namespace
+
+int addErrorSentenceSource(ErrorSentenceSource source)
+{
+    static int next = 0;
+    sentenceSources().emplace_back(++next, std::move(source));
+    return next;
+}
+
+void removeErrorSentenceSource(int id)
+{
+    auto &sources = sentenceSources();
+    sources.erase(std::remove_if(sources.begin(), sources.end(), [id](const auto &s) { return s.first == id; }),
+                  sources.end());
+}
 
 QString databaseErrorSentence(const db::DatabaseError &error)
 {
+    for (const auto &source : sentenceSources()) {
+        const QString text = source.second(error);
+        if (!text.isEmpty())
+            return text;
+    }
     if (const auto *tls = dynamic_cast<const db::TlsError *>(&error)) {
         if (tls->reason() == db::TlsError::Reason::NotOffered)
             return QCoreApplication::translate("ErrorTexts", "Veza sa serverom baze podataka nije uspostavljena jer server ne nudi "

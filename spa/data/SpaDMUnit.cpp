@@ -2,11 +2,15 @@
 
 #include "spa/SpaRegistration.h"
 #include "spa/SpaResourceString.h"
+#include "platform/db/errors.h"
+#include "platform/ui/errortexts.h"
 #include "spa/money/SpaMoney.h"
 #include "spa/host/customdm.h"
 #include "spa/host/hosttexts.h"
 
 #include <QFile>
+#include <QThread>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QPainter>
@@ -85,9 +89,17 @@ TSpaDM::TSpaDM(QObject *owner)
     : host::TCustomDM(owner)
 {
     CreateDatasets();
+    // The settlement rules' refusals in the user's language, wherever the
+    // error is shown.
+    m_refusalSentences = ui::addErrorSentenceSource([](const db::DatabaseError &error) {
+        return error.number() == 1644 ? SettlementRefusalText(error.text()) : QString();
+    });
 }
 
-TSpaDM::~TSpaDM() = default;
+TSpaDM::~TSpaDM()
+{
+    ui::removeErrorSentenceSource(m_refusalSentences);
+}
 
 void TSpaDM::CreateDatasets()
 {
@@ -113,6 +125,7 @@ void TSpaDM::CreateDatasets()
     SpaDocumentZQuserid = declare(SpaDocumentZQ, "userid", FieldType::Int64, 0, false);
     SpaDocumentZQPartner = declare(SpaDocumentZQ, "Partner", FieldType::Text, 100, false);
     SpaDocumentZQsavetoken = declare(SpaDocumentZQ, "savetoken", FieldType::Text, 32, false);
+    SpaDocumentZQdayslot = declare(SpaDocumentZQ, "dayslot", FieldType::Int64, 0, false);
     SpaDocumentDS = new db::DataSource(SpaDocumentZQ, this);
     SpaDocumentZQ->setBeforePost([this](db::Dataset &ds) { SpaDocumentZQBeforePost(ds); });
     SpaDocumentZQ->setBeforeDelete([this](db::Dataset &ds) { CommonBeforeDelete(ds); });
@@ -284,6 +297,41 @@ void TSpaDM::CreateDatasets()
     SpaAuditDS = sortable(SpaAuditCDS, {"changedat", "changedby", "Kind", "Employee", "Rule", "oldpercent",
                                         "newpercent", "Range", "itemschanged", "commissionbefore",
                                         "commissionafter"});
+
+    // The settlement window: its lines per employee, the settlements, and
+    // one employee's pay slip.
+    SpaSettlementCDS = newLines("SpaSettlementCDS");
+    declare(SpaSettlementCDS, "employeeid", FieldType::Int64, 0, false);
+    declare(SpaSettlementCDS, "Employee", FieldType::Text, 100, false, tr("Zaposleni"));
+    declare(SpaSettlementCDS, "Items", FieldType::Int64, 0, false, tr("Stavki"));
+    declare(SpaSettlementCDS, "SumValue", FieldType::Double, 0, false, tr("Osnovica"), money);
+    declare(SpaSettlementCDS, "SumCommission", FieldType::Double, 0, false, tr("Provizija"), money);
+    SpaSettlementDS = sortable(SpaSettlementCDS, {"Employee", "Items", "SumValue", "SumCommission"});
+
+    SpaSettlementListCDS = newLines("SpaSettlementListCDS");
+    declare(SpaSettlementListCDS, "spasettlementid", FieldType::Int64, 0, false, tr("Obračun"));
+    declare(SpaSettlementListCDS, "periodstart", FieldType::DateTime, 0, false, tr("Od datuma"), QStringLiteral("dd.MM.yyyy"));
+    declare(SpaSettlementListCDS, "periodend", FieldType::DateTime, 0, false, tr("Do datuma"), QStringLiteral("dd.MM.yyyy"));
+    declare(SpaSettlementListCDS, "closedat", FieldType::DateTime, 0, false, tr("Zaključen"));
+    declare(SpaSettlementListCDS, "closedby", FieldType::Text, 190, false, tr("Nalog"));
+    declare(SpaSettlementListCDS, "Items", FieldType::Int64, 0, false, tr("Stavki"));
+    declare(SpaSettlementListCDS, "SumValue", FieldType::Double, 0, false, tr("Osnovica"), money);
+    declare(SpaSettlementListCDS, "SumCommission", FieldType::Double, 0, false, tr("Provizija"), money);
+    SpaSettlementListDS = sortable(SpaSettlementListCDS, {"spasettlementid", "periodstart", "periodend", "closedat",
+                                                          "closedby", "Items", "SumValue", "SumCommission"});
+
+    SpaPaySlipCDS = newLines("SpaPaySlipCDS");
+    declare(SpaPaySlipCDS, "spadocumentitemid", FieldType::Int64, 0, false);
+    declare(SpaPaySlipCDS, "number", FieldType::Text, 30, false, tr("Broj"));
+    declare(SpaPaySlipCDS, "documentdatetime", FieldType::DateTime, 0, false, tr("Datum i vreme"));
+    declare(SpaPaySlipCDS, "Partner", FieldType::Text, 100, false, tr("Klijent"));
+    declare(SpaPaySlipCDS, "productname", FieldType::Text, 100, false, tr("Proizvod"));
+    declare(SpaPaySlipCDS, "quantity", FieldType::Double, 0, false, tr("Količina"), QStringLiteral("0.###"));
+    declare(SpaPaySlipCDS, "ItemValue", FieldType::Double, 0, false, tr("Osnovica"), money);
+    declare(SpaPaySlipCDS, "profitpercent", FieldType::Double, 0, false, tr("Procenat"), money);
+    declare(SpaPaySlipCDS, "Commission", FieldType::Double, 0, false, tr("Provizija"), money);
+    SpaPaySlipDS = sortable(SpaPaySlipCDS, {"number", "documentdatetime", "Partner", "productname", "quantity",
+                                            "ItemValue", "profitpercent", "Commission"});
 
     SpaStatementCDS = newLines("SpaStatementCDS");
     declare(SpaStatementCDS, "Line", FieldType::Int64, 0, false, tr("Rb."));
@@ -592,11 +640,32 @@ QByteArray TSpaDM::SchemaStep(int version)
     QFile file(QStringLiteral(":/spa/schema/%1.sql").arg(version, 4, 10, QLatin1Char('0')));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Routines of the schema reckon commission by the reports' own money rule.
-    return file.readAll()
-        .replace("@SPA_SUM_OF_ITEM_COMMISSIONS(sdi)@", SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi")).toUtf8())
-        .replace("@SPA_ITEM_COMMISSION(OLD)@", SpaMoney::itemCommissionSql(QStringLiteral("OLD")).toUtf8())
-        .replace("@SPA_ITEM_COMMISSION(NEW)@", SpaMoney::itemCommissionSql(QStringLiteral("NEW")).toUtf8());
+    // "{{name:alias}}" stands for a money expression of SpaMoney over the
+    // items' alias, so that what a procedure stores is summed as the
+    // reports sum it.
+    QByteArray step = file.readAll();
+    static const QRegularExpression money(QStringLiteral("\\{\\{(\\w+):(\\w+)\\}\\}"));
+    QString text = QString::fromUtf8(step);
+    if (!text.contains(QStringLiteral("{{")))
+        return step;
+    QString out;
+    qsizetype at = 0;
+    for (auto it = money.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        const QString name = m.captured(1), alias = m.captured(2);
+        if (name == QLatin1String("sumOfItemValues"))
+            out += SpaMoney::sumOfItemValuesSql(alias);
+        else if (name == QLatin1String("sumOfItemCommissions"))
+            out += SpaMoney::sumOfItemCommissionsSql(alias);
+        else if (name == QLatin1String("itemCommission"))
+            out += SpaMoney::itemCommissionSql(alias);
+        else
+            out += m.captured(0); // the server refuses the step loudly
+        at = m.capturedEnd();
+    }
+    out += text.mid(at);
+    return out.toUtf8();
 }
 
 QByteArray TSpaDM::SchemaSql()
@@ -683,11 +752,14 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
     // The commissions are the sums of the items' cents, as the commission
     // report and the audit record count them; "after" takes each item at the
     // percentage the run would store.
-    const QString after = QStringLiteral("(CASE WHEN %1 THEN %2 ELSE sdi.profitpercent END)").arg(Changes, Written);
+    // Items of a closed settlement keep their percentage.
+    const QString after = QStringLiteral("(CASE WHEN %1 AND sdi.spasettlementid IS NULL THEN %2 ELSE sdi.profitpercent END)")
+                              .arg(Changes, Written);
     const QString sql =
         QStringLiteral("SELECT a.employeeid, CONCAT(e.firstname,' ',e.lastname) AS EmployeeName, a.items, a.changed, "
-                       "a.commissionbefore, a.commissionafter FROM (SELECT sdi.employeeid, COUNT(*) AS items, "
-                       "CAST(SUM(%1) AS SIGNED) AS changed, ")
+                       "a.commissionbefore, a.commissionafter, a.skipped FROM (SELECT sdi.employeeid, COUNT(*) AS items, "
+                       "CAST(SUM(%1 AND sdi.spasettlementid IS NULL) AS SIGNED) AS changed, "
+                       "CAST(SUM(%1 AND sdi.spasettlementid IS NOT NULL) AS SIGNED) AS skipped, ")
             .arg(Changes)
         + SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi")) + QStringLiteral(" AS commissionbefore, ")
         + SpaMoney::sumOfItemCommissionsAtSql(QStringLiteral("sdi"), after) + QStringLiteral(" AS commissionafter FROM ")
@@ -706,8 +778,10 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
             line.Changed = row.int64(3);
             line.CommissionBefore = SpaMoney::cents(row.dbl(4));
             line.CommissionAfter = SpaMoney::cents(row.dbl(5));
+            line.Skipped = row.int64(6);
             preview.Items += line.Items;
             preview.Changed += line.Changed;
+            preview.Skipped += line.Skipped;
             preview.CommissionBefore += line.CommissionBefore;
             preview.CommissionAfter += line.CommissionAfter;
             preview.Lines.push_back(std::move(line));
@@ -724,9 +798,17 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
 }
 
 qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, qint64 employeeId,
-                                         db::Connection *on, const QString &token)
+                                         db::Connection *on, const QString &token, qint64 *skipped)
 {
     db::Connection *connection = on ? on : ZConnection();
+    // Items of a closed settlement that the rules would change are left
+    // alone by the procedure; how many, for the message, from the same rule.
+    if (skipped) {
+        const QString settled = QStringLiteral("SELECT COUNT(*) FROM ") + ItemsWithRules + inRange(employeeId)
+            + QStringLiteral(" AND sdi.spasettlementid IS NOT NULL AND ") + Changes;
+        const db::RowSet rows = connection->query(settled, rangeParams(start, end, employeeId));
+        *skipped = rows.rows.empty() ? 0 : rows.rows.front().int64(0);
+    }
     // The procedure commits the changes and their audit record (with the
     // run's token) together, or nothing; the count comes back through a
     // variable of the session.
@@ -747,4 +829,176 @@ qint64 TSpaDM::RecalculateProfitPercents(const QDate &start, const QDate &end, q
             throw db::CommitOutcomeUnknown(error);
         throw;
     }
+}
+
+// --- commission settlements
+
+namespace {
+
+// A collision with a concurrent save: the server rolled the close back.
+bool isSettlementConflict(const db::DatabaseError &error)
+{
+    return error.number() == 1213;
+}
+
+const QString SettlementColumns = QStringLiteral(
+    "SELECT spasettlementid, periodstart, periodend, closedat, closedby, items, basevalue, commission "
+    "FROM spasettlement");
+
+TSpaSettlement settlementOf(const db::Record &row)
+{
+    TSpaSettlement s;
+    s.ID = row.int64(0);
+    s.PeriodStart = db::unpackDateTime(row.packedDateTime(1)).date();
+    s.PeriodEnd = db::unpackDateTime(row.packedDateTime(2)).date();
+    s.ClosedAt = db::unpackDateTime(row.packedDateTime(3));
+    s.ClosedBy = row.text(4);
+    s.Items = row.int64(5);
+    s.BaseValue = SpaMoney::cents(row.dbl(6));
+    s.Commission = SpaMoney::cents(row.dbl(7));
+    return s;
+}
+
+} // namespace
+
+qint64 TSpaDM::CloseSettlement(const QDate &start, const QDate &end, db::Connection *on, const QString &token)
+{
+    db::Connection *connection = on ? on : ZConnection();
+    const QString runToken = token.isEmpty() ? NewSaveToken() : token;
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    // On a cluster the close collides with every save into the period that
+    // certifies while it runs; it tries again, waiting longer each time, so
+    // that a burst of saves passes first.
+    constexpr int MaxAttempts = 60;
+    for (int attempt = 1;; ++attempt) {
+        connection->begin();
+        try {
+            connection->execute(QStringLiteral("CALL spa_settlement_close(:periodstart, :periodend, :token)"),
+                                {{QStringLiteral("periodstart"), start.toString(format)},
+                                 {QStringLiteral("periodend"), end.toString(format)},
+                                 {QStringLiteral("token"), runToken}});
+            connection->commit();
+        } catch (const db::DatabaseError &error) {
+            rollbackQuietly(connection);
+            // A commit whose reply was lost: the close is stored or not, and
+            // only the token says which.
+            if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error)) {
+                if (const std::optional<qint64> stored = StoredSettlement(runToken, connection))
+                    return *stored;
+                throw;
+            }
+            // The same close is stored already (an earlier attempt whose
+            // commit's reply was lost): it is the settlement.
+            if (error.number() == 1062 && error.text().contains(QLatin1String("spasettlement_closetoken"))) {
+                if (const std::optional<qint64> stored = StoredSettlement(runToken, connection))
+                    return *stored;
+                throw;
+            }
+            // A cluster node whose connection cannot load the items' or the
+            // work orders' triggers any more: the data layer has dropped that
+            // connection, and the close, rolled back, is made on a new one.
+            const bool triggersLost = error.isTriggerLoadFailure() && connection->isClusterNode();
+            if ((isSettlementConflict(error) || triggersLost) && attempt < MaxAttempts) {
+                QThread::msleep(QRandomGenerator::global()->bounded(1, std::min(10 * attempt, 250) + 1));
+                continue;
+            }
+            throw;
+        } catch (...) {
+            rollbackQuietly(connection);
+            throw;
+        }
+        break;
+    }
+    const std::optional<qint64> stored = StoredSettlement(runToken, connection);
+    return stored.value_or(0);
+}
+
+std::optional<qint64> TSpaDM::StoredSettlement(const QString &token, db::Connection *on)
+{
+    const db::RowSet rows =
+        CausalRead(on ? on : ZConnection(),
+                   QStringLiteral("SELECT spasettlementid FROM spasettlement WHERE closetoken = :token"),
+                   {{QStringLiteral("token"), token}});
+    if (rows.rows.empty())
+        return std::nullopt;
+    return rows.rows.front().int64(0);
+}
+
+void TSpaDM::ReopenSettlement(qint64 settlementId, const QString &reason, db::Connection *on)
+{
+    db::Connection *connection = on ? on : ZConnection();
+    connection->begin();
+    try {
+        connection->execute(QStringLiteral("CALL spa_settlement_reopen(:id, :reason)"),
+                            {{QStringLiteral("id"), qlonglong(settlementId)}, {QStringLiteral("reason"), reason}});
+        connection->commit();
+    } catch (...) {
+        rollbackQuietly(connection);
+        throw;
+    }
+}
+
+std::vector<TSpaSettlement> TSpaDM::Settlements(db::Connection *on)
+{
+    std::vector<TSpaSettlement> list;
+    const db::RowSet rows = CausalRead(
+        on ? on : ZConnection(),
+        SettlementColumns + QStringLiteral(" WHERE state = 'closed' ORDER BY periodstart DESC, spasettlementid DESC"),
+        {});
+    for (const db::Record &row : rows.rows)
+        list.push_back(settlementOf(row));
+    return list;
+}
+
+qint64 TSpaDM::SettlementOfWorkOrder(qint64 workOrderId, db::Connection *on)
+{
+    const db::RowSet rows =
+        (on ? on : ZConnection())
+            ->query(QStringLiteral("SELECT COALESCE(spasettlementid, 0) FROM spadocument WHERE spadocumentid = :id"),
+                    {{QStringLiteral("id"), qlonglong(workOrderId)}});
+    return rows.rows.empty() ? 0 : rows.rows.front().int64(0);
+}
+
+QString TSpaDM::SettlementLinesStatement()
+{
+    return QStringLiteral("SELECT l.employeeid, CONCAT(e.firstname,' ',e.lastname) AS Employee, l.items, l.basevalue, "
+                          "l.commission FROM spasettlementline AS l LEFT JOIN employee AS e "
+                          "ON e.employeeid = l.employeeid WHERE l.spasettlementid = :settlementid");
+}
+
+QString TSpaDM::SettlementItemsStatement()
+{
+    return QStringLiteral("SELECT sdi.spadocumentitemid, sd.number, sd.documentdatetime, CONCAT(p.name,'') AS Partner, "
+                          "sdi.productname, sdi.quantity, ")
+        + SpaMoney::itemValueSql(QStringLiteral("sdi")) + QStringLiteral(" AS ItemValue, sdi.profitpercent, ")
+        + SpaMoney::itemCommissionSql(QStringLiteral("sdi"))
+        + QStringLiteral(" AS Commission FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd "
+                         "ON sd.spadocumentid = sdi.spadocumentid LEFT JOIN partner AS p ON p.partnerid = sd.partnerid "
+                         "WHERE sdi.spasettlementid = :settlementid AND sdi.employeeid = :employeeid "
+                         "ORDER BY sd.documentdatetime DESC, sd.spadocumentid DESC, sdi.sort, sdi.spadocumentitemid");
+}
+
+QString TSpaDM::SettlementRefusalText(const QString &serverText)
+{
+    const QString key = serverText.section(u':', 0, 0);
+    if (key == QLatin1String("spa-period-closed"))
+        return tr("Period je zaključen obračunom provizije, pa stavke, datum i brisanje ovog radnog naloga nisu "
+                  "dozvoljeni, a u taj period ne može da se doda ni stavka ni radni nalog. Ispravku unesite kao nov "
+                  "radni nalog u otvorenom periodu (povraćaj sa negativnom količinom).");
+    if (key == QLatin1String("spa-settlement-overlap"))
+        return tr("Obračun nije zaključen jer se period preklapa sa već zaključenim obračunom. Izaberite period "
+                  "posle poslednjeg obračuna.");
+    if (key == QLatin1String("spa-settlement-period"))
+        return tr("Obračun nije zaključen jer period nije ispravan: početak mora biti pre kraja, a period najviše "
+                  "godinu dana.");
+    if (key == QLatin1String("spa-settlement-not-latest"))
+        return tr("Obračun nije ponovo otvoren jer postoji noviji zaključen obračun. Prvo ponovo otvorite sve novije.");
+    if (key == QLatin1String("spa-settlement-reason"))
+        return tr("Obračun nije ponovo otvoren jer razlog nije naveden. Upišite razlog.");
+    if (key == QLatin1String("spa-settlement-missing"))
+        return tr("Obračun nije ponovo otvoren jer više ne postoji (možda ga je drugi korisnik upravo ponovo otvorio). "
+                  "Osvežite spisak obračuna.");
+    if (key == QLatin1String("spa-settlement-link"))
+        return tr("Vezu sa obračunom provizije upisuju samo zaključenje i ponovno otvaranje obračuna.");
+    return {};
 }

@@ -4,6 +4,7 @@
 #include "spa/host/customdm.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QIcon>
 #include <QString>
 
@@ -18,6 +19,7 @@ struct TSpaRecalcLine
     QString EmployeeName;    // empty when the employee is not (or no longer) known
     qint64 Items = 0;        // items of the range
     qint64 Changed = 0;      // items whose stored percentage would change
+    qint64 Skipped = 0;      // items of a closed settlement the rules would change: left alone
     double CommissionBefore = 0; // Σ of each item's commission at its stored percentage, in cents
     double CommissionAfter = 0;  // the same with the percentages the run would store
 };
@@ -28,8 +30,21 @@ struct TSpaRecalcPreview
     std::vector<TSpaRecalcLine> Lines;
     qint64 Items = 0;
     qint64 Changed = 0;
+    qint64 Skipped = 0;
     double CommissionBefore = 0;
     double CommissionAfter = 0;
+};
+
+// A commission settlement as the list of settlements shows it.
+struct TSpaSettlement
+{
+    qint64 ID = 0;
+    QDate PeriodStart, PeriodEnd;
+    QDateTime ClosedAt;
+    QString ClosedBy;
+    qint64 Items = 0;
+    double BaseValue = 0;  // in cents
+    double Commission = 0; // in cents
 };
 
 // The module's one data module: every dataset, data source and shared data
@@ -106,8 +121,11 @@ public:
     // `token` (NewSaveToken) goes into the audit record under a unique key:
     // a run whose commit lost its reply is found by it (StoredRecalculation),
     // and a second run with the same token stores nothing (1062).
+    // Items of a closed settlement are left alone; `skipped` (when given)
+    // gets how many of them the rules would have changed.
     qint64 RecalculateProfitPercents(const QDate &start, const QDate &end, qint64 employeeId,
-                                     db::Connection *on = nullptr, const QString &token = {});
+                                     db::Connection *on = nullptr, const QString &token = {},
+                                     qint64 *skipped = nullptr);
 
     // 128 random bits as 32 hex digits: what one save or one run writes
     // under a unique key, so that it can be found when its commit's reply
@@ -121,6 +139,34 @@ public:
     db::RowSet StoredWorkOrder(const QString &token);
     // The items changed by the recalculation with this token, when stored.
     std::optional<qint64> StoredRecalculation(const QString &token, db::Connection *on = nullptr);
+
+    // --- commission settlements (schema step 6 holds the rules)
+    //
+    // Closes the period from `start` to `end` (whole days): one transaction
+    // through spa_settlement_close stores the settlement, its lines and the
+    // link of every item and work order of the period, and its audit. A
+    // collision with a concurrent save (1213) is tried again; a commit whose
+    // reply was lost is looked up by its token. Gives the new settlement's id.
+    qint64 CloseSettlement(const QDate &start, const QDate &end, db::Connection *on = nullptr,
+                           const QString &token = {});
+    // The settlement stored by the close with this token.
+    std::optional<qint64> StoredSettlement(const QString &token, db::Connection *on = nullptr);
+    // Reopens the settlement (the one of the latest period first) with the
+    // reason, through spa_settlement_reopen, in one transaction.
+    void ReopenSettlement(qint64 settlementId, const QString &reason, db::Connection *on = nullptr);
+    // Every settlement, the latest period first.
+    std::vector<TSpaSettlement> Settlements(db::Connection *on = nullptr);
+    // The settlement a work order belongs to (0: none).
+    qint64 SettlementOfWorkOrder(qint64 workOrderId, db::Connection *on = nullptr);
+    // Per employee of a settlement (:settlementid), with the columns of the
+    // commission report's lines statement.
+    static QString SettlementLinesStatement();
+    // One employee's (:employeeid) items of a settlement (:settlementid),
+    // with the columns of the commission report's items statement.
+    static QString SettlementItemsStatement();
+    // The program's sentence for a refusal of the settlement rules (errors
+    // 1644 whose text starts with "spa-"), empty for any other error.
+    static QString SettlementRefusalText(const QString &serverText);
 
     bool FieldCalcLock() const { return m_fieldCalcLock; }
     void SetFieldCalcLock(bool locked) { m_fieldCalcLock = locked; }
@@ -151,6 +197,9 @@ public:
     db::Field *SpaDocumentZQuserid;
     db::Field *SpaDocumentZQPartner;
     db::Field *SpaDocumentZQsavetoken;
+    // Which of its day's rows a save of the work order writes (0-7, see
+    // schema step 6): each save takes one at random.
+    db::Field *SpaDocumentZQdayslot;
 
     db::LiveQuery *SpaDocumentItemZQ;
     db::DataSource *SpaDocumentItemDS;
@@ -212,6 +261,13 @@ public:
     // The lines of "Promene procenata".
     db::MemDataset *SpaAuditCDS;
     db::DataSource *SpaAuditDS;
+    // "Obračun provizije": the lines per employee, the settlements, a pay slip.
+    db::MemDataset *SpaSettlementCDS;
+    db::DataSource *SpaSettlementDS;
+    db::MemDataset *SpaSettlementListCDS;
+    db::DataSource *SpaSettlementListDS;
+    db::MemDataset *SpaPaySlipCDS;
+    db::DataSource *SpaPaySlipDS;
     // The client statement's lines.
     db::MemDataset *SpaStatementCDS;
     db::DataSource *SpaStatementDS;
@@ -234,6 +290,7 @@ private:
     void CreateDatasets();
     QString m_proposedNumber;
     bool m_fieldCalcLock = false;
+    int m_refusalSentences = 0;
 };
 
 // The module's one data module, alive while the module is loaded.

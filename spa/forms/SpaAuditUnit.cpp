@@ -43,6 +43,10 @@ QString TSpaAuditForm::KindText(const QString &kind)
         return tr("brisanje pravila");
     if (kind == QLatin1String("recalculation"))
         return tr("preračun");
+    if (kind == QLatin1String("settlement-close"))
+        return tr("zaključen obračun");
+    if (kind == QLatin1String("settlement-reopen"))
+        return tr("ponovo otvoren obračun");
     return kind;
 }
 
@@ -51,7 +55,7 @@ QString TSpaAuditForm::Statement(bool oneEmployee)
     return QStringLiteral(
                "SELECT a.changedat, a.changedby, a.kind, a.employeeid, CONCAT(e.firstname,' ',e.lastname), "
                "a.ruletable, a.categoryprid, c.name, a.productid, p.name, a.oldpercent, a.newpercent, "
-               "a.rangestart, a.rangeend, a.itemschanged, a.commissionbefore, a.commissionafter "
+               "a.rangestart, a.rangeend, a.itemschanged, a.commissionbefore, a.commissionafter, a.reason "
                "FROM spaaudit AS a LEFT JOIN employee AS e ON e.employeeid = a.employeeid "
                "LEFT JOIN categorypr AS c ON c.categoryprid = a.categoryprid "
                "LEFT JOIN product AS p ON p.productid = a.productid "
@@ -121,6 +125,8 @@ bool TSpaAuditForm::LoadFor(qint64 employeeId, const QString &employeeName)
             field("Rule").setString(row.text(7).isEmpty() ? tr("(kategorija %1)").arg(row.int64(6)) : row.text(7));
         else if (table == QLatin1String("product"))
             field("Rule").setString(row.text(9).isEmpty() ? tr("(proizvod %1)").arg(row.int64(8)) : row.text(9));
+        else if (!row.isNull(17))
+            field("Rule").setString(tr("razlog: %1").arg(row.text(17))); // a reopened settlement's
         put(field("oldpercent"), row, 10, FieldType::Double);
         put(field("newpercent"), row, 11, FieldType::Double);
         if (!row.isNull(12))

@@ -34,6 +34,8 @@ bool isColumn(const QString &selected, const QString &field)
 
 void TSpaDetailForm::AddItemExecute()
 {
+    if (FSettlementID > 0)
+        return;
     auto products = host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
     if (!products)
         return;
@@ -98,6 +100,8 @@ QPoint TSpaDetailForm::GridTopLeft() const
 
 void TSpaDetailForm::AddItemXExecute()
 {
+    if (FSettlementID > 0)
+        return;
     const QString column = DocumentItemDBG->selectedField();
     host::TProductDesc product;
     if (isColumn(column, CodeField)) {
@@ -120,6 +124,8 @@ void TSpaDetailForm::AddItemXExecute()
 
 void TSpaDetailForm::AddItemBarcodeExecute()
 {
+    if (FSettlementID > 0)
+        return;
     if (!isColumn(DocumentItemDBG->selectedField(), NameField))
         return;
     CommitCell(QuantityField);
@@ -132,6 +138,8 @@ void TSpaDetailForm::AddItemBarcodeExecute()
 
 void TSpaDetailForm::DocumentItemDBGEditButtonClick()
 {
+    if (FSettlementID > 0)
+        return;
     const QString column = DocumentItemDBG->selectedField();
     if (isColumn(column, CodeField) || isColumn(column, NameField)) {
         AddItemX->execute();

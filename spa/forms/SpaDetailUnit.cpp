@@ -320,12 +320,41 @@ void TSpaDetailForm::FormCreate()
     FHooked = true;
 
     DocumentItemsOpen();
+    LockSettled();
 
     int userId = int(SpaDM->SpaDocumentZQuserid->asInt64());
     QString userName;
     SpaDM->GetPublisher(userId, userName, false);
     StatusBar->setPanelText(4, userName);
     ActionList->updateActions();
+}
+
+// A work order of a closed commission settlement: the server refuses any
+// change of its items and its date, so the editor offers none but the
+// payment.
+void TSpaDetailForm::LockSettled()
+{
+    db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
+    if (doc->state() == db::DatasetState::Insert || doc->currentRow() < 0)
+        return;
+    FSettlementID = SpaDM->SettlementOfWorkOrder(SpaDM->SpaDocumentZQspadocumentid->asInt64());
+    if (FSettlementID <= 0)
+        return;
+    for (ui::DBEdit *edit : {NumberDBE, DateTimeDBE, CommentDBE})
+        edit->setReadOnly(true);
+    for (QWidget *w : {static_cast<QWidget *>(FreshNumberButton), static_cast<QWidget *>(DocumentItemDBN),
+                       static_cast<QWidget *>(PartnerButton), static_cast<QWidget *>(DocDateB)})
+        w->setEnabled(false);
+    for (ui::Action *action : {DateTimeAction, PartnerAction, AddItem, AddItemX, AddItemBarcode})
+        action->setEnabled(false);
+    DocumentItemDBG->setOption(ui::GridOption::Editing, false);
+    SettledLabel = new QLabel(tr("Zaključeno obračunom provizije %1: menja se samo plaćanje. Ispravku "
+                                 "unesite kao nov radni nalog u otvorenom periodu.")
+                                  .arg(FSettlementID),
+                              ItemsPanel);
+    SettledLabel->setObjectName(QStringLiteral("SettledLabel"));
+    SettledLabel->setWordWrap(true);
+    static_cast<QHBoxLayout *>(ItemsPanel->layout())->insertWidget(2, SettledLabel, 1);
 }
 
 void TSpaDetailForm::RestoreItemHandlers()
@@ -447,13 +476,14 @@ bool isDuplicateToken(const db::DatabaseError &error)
 }
 
 // 1213: the whole transaction was rolled back, so trying again is safe.
-// 1305, a savepoint of the save gone: the server ended the transaction under
-// the save (a cluster node did, once, in a race of workstations), rolled
-// back or, by its replay, committed. Trying again is safe too: the save's
-// token finds it when it was stored.
+// 1305, the save's savepoint gone: the server ended the transaction under
+// the save (a cluster node did in races of workstations), rolled back or,
+// by its replay, committed. Trying again is safe too: the save's token
+// finds it when it was stored.
 bool isConflict(const db::DatabaseError &error)
 {
-    return error.number() == 1213 || error.number() == 1305;
+    return error.number() == 1213
+        || (error.number() == 1305 && error.text().contains(QLatin1String("dataset_apply_updates")));
 }
 
 // What a new header holds inside its save until it takes its number: no
@@ -632,6 +662,9 @@ bool TSpaDetailForm::SaveWorkOrder()
     if (!doc->isEditing())
         doc->edit();
     SpaDM->SpaDocumentZQsavetoken->setString(FSaveToken);
+    // Saves of one day at different sites then seldom write the same row
+    // of the day (which a close of the day writes too).
+    SpaDM->SpaDocumentZQdayslot->setInt64(QRandomGenerator::global()->bounded(8));
 
     db::Connection *connection = SpaDM->ZConnection();
     db::Field *number = SpaDM->SpaDocumentZQnumber;
@@ -924,6 +957,8 @@ void TSpaDetailForm::CustomCancelExecute()
 
 void TSpaDetailForm::DateTimeActionExecute()
 {
+    if (FSettlementID > 0)
+        return;
     db::Field *when = SpaDM->SpaDocumentZQdocumentdatetime;
     QDateTime chosen;
     if (!host::GetDateTime(when->asDateTime(), chosen))
@@ -936,6 +971,8 @@ void TSpaDetailForm::DateTimeActionExecute()
 
 void TSpaDetailForm::PartnerActionExecute()
 {
+    if (FSettlementID > 0)
+        return;
     host::TPartnerDesc partner;
     if (!host::SelectPartner(GlobalConsole.get(), partner))
         return;
@@ -1021,6 +1058,8 @@ void TSpaDetailForm::AfterCancelDocItem(db::Dataset &dataSet)
 
 void TSpaDetailForm::BeforeDeleteDocItem(db::Dataset &dataSet)
 {
+    if (FSettlementID > 0)
+        throw host::ValidationError(TSpaDM::SettlementRefusalText(QStringLiteral("spa-period-closed")), nullptr);
     // The data module's step may stop the delete by throwing; the sums then
     // stay as they are.
     if (FOldBeforeDelete)

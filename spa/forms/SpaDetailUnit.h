@@ -81,6 +81,11 @@ public:
     enum class RestoreStep { Items, Header };
     std::function<void(RestoreStep)> RestoreStepHook;
 
+    // The settlement of commission that holds this work order (0: none):
+    // then everything but the payment is read-only, and SettledLabel says why.
+    qint64 SettlementID() const { return FSettlementID; }
+    QLabel *SettledLabel = nullptr;
+
     double SumValue() const { return FSumValue; }
     double SumValueWithVAT() const { return FSumValueWithVAT; }
 
@@ -117,11 +122,13 @@ public:
     ui::Action *AddItemBarcode = nullptr;
 
 private:
+    qint64 FSettlementID = 0;
     void CreateControls();
     void CreateHeader();
     void CreateItems();
     void CreateActions();
     void SetFocusOrder();
+    void LockSettled();
     bool HasPendingChanges() const;
     // Stores the header and every item change in one transaction; on any
     // failure both stay as before the attempt and the error is thrown. False

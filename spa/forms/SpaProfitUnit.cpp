@@ -552,13 +552,13 @@ void TSpaProfitForm::RecalculateButtonClick()
     // The write runs beside the interface too, in one transaction of its
     // own connection; it cannot be stopped (a stop during its commit could
     // not tell whether the change was stored).
-    qint64 changed = 0;
+    qint64 changed = 0, skipped = 0;
     // Only the end of the application stops it (the transaction is then
     // rolled back unless it had committed): no message claims it was done.
     try {
         if (ui::BackgroundLoad::run(
                 connection->params(), connection,
-                [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own, token); },
+                [&](db::Connection &own) { changed = SpaDM->RecalculateProfitPercents(start, end, employeeId, &own, token, &skipped); },
                 this, ui::BackgroundLoad::Stop::NotAllowed)
             == ui::BackgroundLoad::Outcome::Stopped)
             return;
@@ -577,6 +577,8 @@ void TSpaProfitForm::RecalculateButtonClick()
     // Another workstation changed items or rules after the preview.
     if (changed != preview.Changed)
         text += u' ' + LoadResString(_SPA_RECALC_DIFFERS_INF).arg(preview.Changed);
+    if (skipped > 0)
+        text += u' ' + LoadResString(_SPA_RECALC_SKIPPED_INF).arg(skipped);
     ui::dialogs().message(ui::MessageKind::Information, text, ui::Buttons::Ok);
 }
 

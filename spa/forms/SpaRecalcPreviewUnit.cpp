@@ -132,9 +132,12 @@ void TSpaRecalcPreviewForm::FormCreate()
     }
     lines.first();
     lines.enableControls();
-    SummaryLabel->setText(LoadResString(_SPA_RECALC_SUMMARY)
-                              .arg(QString::number(FPreview.Items), QString::number(FPreview.Changed),
-                                   money(FPreview.CommissionBefore), money(FPreview.CommissionAfter)));
+    QString summary = LoadResString(_SPA_RECALC_SUMMARY)
+                          .arg(QString::number(FPreview.Items), QString::number(FPreview.Changed),
+                               money(FPreview.CommissionBefore), money(FPreview.CommissionAfter));
+    if (FPreview.Skipped > 0)
+        summary += u' ' + LoadResString(_SPA_RECALC_SKIPPED_INF).arg(FPreview.Skipped);
+    SummaryLabel->setText(summary);
     WriteButton->setDefault(true);
     WriteButton->setFocus();
 }

@@ -8,6 +8,7 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaAuditUnit.h"
 #include "spa/forms/SpaCommissionUnit.h"
+#include "spa/forms/SpaSettlementUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
 #include "spa/forms/SpaProfitUnit.h"
@@ -152,10 +153,18 @@ void TSpaViewerForm::CreateActions()
                         &TSpaViewerForm::SpaCommissionExecute);
     SpaAudit = add("SpaAudit", tr("Promene"), {QKeySequence(Qt::CTRL | Qt::Key_J)}, ImageProfit,
                    &TSpaViewerForm::SpaAuditExecute);
+    SpaSettlement = add("SpaSettlement", tr("Obračun"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, ImageCommission,
+                        &TSpaViewerForm::SpaSettlementExecute);
+    SpaSettlement->setOnUpdate([](ui::Action &action) {
+        const bool manager = SpaDM->UserIsManager();
+        action.setEnabled(manager);
+        action.setToolTip(manager ? QString() : TSpaSettlementForm::ManagerOnlyText());
+    });
+    SpaSettlement->runUpdate();
 }
 
 // After the base's own buttons: add, edit, delete, a gap, partners, profit,
-// commission, the audit of the percentages.
+// commission, the audit of the percentages, the settlement.
 void TSpaViewerForm::CreateToolBar()
 {
     ActionTB->addAction(CustomAdd);
@@ -171,6 +180,7 @@ void TSpaViewerForm::CreateToolBar()
     ActionTB->addAction(SpaProfit);
     ActionTB->addAction(SpaCommission);
     ActionTB->addAction(SpaAudit);
+    ActionTB->addAction(SpaSettlement);
 }
 
 void TSpaViewerForm::CreateGrid()
@@ -195,6 +205,7 @@ void TSpaViewerForm::CreatePopupMenu()
     PopupMenu->addAction(SpaProfit);
     PopupMenu->addAction(SpaCommission);
     PopupMenu->addAction(SpaAudit);
+    PopupMenu->addAction(SpaSettlement);
     PopupMenu->addSeparator();
     PopupMenu->addAction(ColumnsVisibility);
 }
@@ -261,6 +272,13 @@ void TSpaViewerForm::SpaCommissionExecute()
 void TSpaViewerForm::SpaAuditExecute()
 {
     runModal(host::createForm<TSpaAuditForm>(this));
+}
+
+void TSpaViewerForm::SpaSettlementExecute()
+{
+    if (!SpaDM->UserIsManager())
+        return;
+    runModal(host::createForm<TSpaSettlementForm>(this));
 }
 
 void TSpaViewerForm::DBGDblClick()

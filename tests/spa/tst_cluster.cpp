@@ -332,6 +332,72 @@ TEST_F(Cluster, WorkstationsOnDifferentNodesSavingAtOnce)
     EXPECT_EQ(nodes[3].triggers, nodes[1].triggers);
 }
 
+// The period closes on one node while workstations at every site save into
+// it: every item of the period is in the settlement on every node, or its
+// save was refused as closed.
+TEST_F(Cluster, WorkstationsSavingWhileThePeriodClosesOnAnotherNode)
+{
+    spatest::SpaFixture fx;
+    const host::TProductDesc product = spatest::addMassage(fx);
+    cluster->waitUntilApplied(fx.params().database);
+    constexpr int PerNode = 2;
+    const int perWorkstation = 20;
+    std::vector<std::unique_ptr<QProcess>> workstations;
+    for (int node = 1; node <= Nodes; ++node) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("SPA_TEST_SOCKET"), cluster->socket(node));
+        const db::ConnectionParams list =
+            cluster->serverList({node, node % Nodes + 1, (node + 1) % Nodes + 1}, fx.params().database);
+        env.insert(QStringLiteral("SPA_RACE_SERVERS"), list.host);
+        env.insert(QStringLiteral("SPA_RACE_USER"), list.user);
+        env.insert(QStringLiteral("SPA_RACE_PASSWORD"), list.password);
+        for (int i = 0; i < PerNode; ++i) {
+            workstations.push_back(spatest::startRaceWorkstation(QStringLiteral("ClusterChild.DISABLED_Race"),
+                                                                 fx.params().database, product.ProductID,
+                                                                 perWorkstation, env));
+            ASSERT_TRUE(workstations.back()->waitForStarted());
+        }
+    }
+    // The manager's workstation at the second site, with its list of nodes.
+    db::Connection closer;
+    closer.open(cluster->serverList({2, 3, 1}, fx.params().database));
+    ASSERT_TRUE(spatest::pollUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(120000),
+                                   [&] { return countOf(closer, QStringLiteral("SELECT COUNT(*) FROM spadocument")) >= 10; }));
+    const QDate from = QDate::currentDate().addDays(-1), to = QDate::currentDate().addDays(1);
+    const qint64 settlement = SpaDM->CloseSettlement(from, to, &closer);
+    const spatest::RaceTotals race = spatest::collectRace(workstations, 240000);
+    int refusedAsClosed = 0;
+    for (const QString &problem : race.problems) {
+        if (problem.contains(QStringLiteral("spa-period-closed")))
+            ++refusedAsClosed;
+        else
+            ADD_FAILURE() << problem.toStdString();
+    }
+    std::cout << "work orders saved " << race.saved << ", refused as closed " << refusedAsClosed << std::endl;
+    EXPECT_EQ(race.finished, Nodes * PerNode);
+    EXPECT_EQ(race.saved + refusedAsClosed, Nodes * PerNode * perWorkstation);
+    // (Whether saves came after the close depends on when the close won its
+    // collisions with them: a close tries again until it does.)
+    const db::Params range{{QStringLiteral("from"), QDateTime(from, QTime(0, 0))},
+                           {QStringLiteral("to"), QDateTime(to.addDays(1), QTime(0, 0))},
+                           {QStringLiteral("s"), settlement}};
+    for (int node = 1; node <= Nodes; ++node) {
+        SCOPED_TRACE("node " + std::to_string(node));
+        db::Connection c;
+        c.open(cluster->socketParams(node, fx.params().database));
+        EXPECT_EQ(countOf(c,
+                          QStringLiteral("SELECT COUNT(*) FROM spadocumentitem AS sdi JOIN spadocument AS sd "
+                                         "USING (spadocumentid) WHERE sd.documentdatetime >= :from "
+                                         "AND sd.documentdatetime < :to AND NOT (sdi.spasettlementid <=> :s)"),
+                          range),
+                  0)
+            << "an item of the period outside its settlement";
+        EXPECT_EQ(countOf(c, QStringLiteral("SELECT COUNT(*) FROM spadocumentitem")), race.saved);
+        EXPECT_EQ(countOf(c, QStringLiteral("SELECT items FROM spasettlement WHERE spasettlementid = :s"), range),
+                  race.saved);
+    }
+}
+
 // Held from a second connection on the same node: every row and gap of the
 // item table, so that a save stops at its first item, after its header.
 const QString ItemTableLock =

@@ -112,8 +112,8 @@ BEGIN
     ELSEIF NOT (NEW.profitpercent <=> OLD.profitpercent) THEN
         UPDATE spa_recalculation_run
             SET itemschanged = itemschanged + 1,
-                commissionbefore = commissionbefore + CAST(@SPA_ITEM_COMMISSION(OLD)@ AS DECIMAL(65,2)),
-                commissionafter = commissionafter + CAST(@SPA_ITEM_COMMISSION(NEW)@ AS DECIMAL(65,2))
+                commissionbefore = commissionbefore + CAST({{itemCommission:OLD}} AS DECIMAL(65,2)),
+                commissionafter = commissionafter + CAST({{itemCommission:NEW}} AS DECIMAL(65,2))
             WHERE connectionid = CONNECTION_ID();
         IF ROW_COUNT() = 0 THEN
             SIGNAL SQLSTATE '42000'
@@ -183,7 +183,7 @@ BEGIN
     -- The range as it is now (its items are locked by the update's reading
     -- or by this one), and as it was: now less what the changed rows became
     -- plus what they were.
-    SELECT COALESCE(@SPA_SUM_OF_ITEM_COMMISSIONS(sdi)@, 0) INTO v_after
+    SELECT COALESCE({{sumOfItemCommissions:sdi}}, 0) INTO v_after
         FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd ON sd.spadocumentid = sdi.spadocumentid
         WHERE sd.documentdatetime >= v_from AND sd.documentdatetime < v_to
           AND (v_employee = 0 OR sdi.employeeid = v_employee)
