@@ -102,7 +102,7 @@ QString helpAnchorFor(const QWidget *widget, ui::Language language)
         const QString name = widget->objectName();
         for (const HelpSection &section : helpSections())
             if (name == QLatin1String(section.objectName))
-                return QLatin1String(language == ui::Language::English ? section.english : section.serbian);
+                return QString::fromUtf8(language == ui::Language::English ? section.english : section.serbian);
     }
     return {};
 }

@@ -31,7 +31,8 @@ QString userGuidePath(ui::Language language = ui::currentLanguage());
 QString headingAnchor(const QString &heading);
 
 // Where F1 opens the guide: the heading of each window (or pane) by its
-// objectName, in the Serbian and the English guide. A new window adds a row.
+// objectName, in the Serbian and the English guide (anchors in UTF-8). A new
+// window adds a row.
 struct HelpSection
 {
     const char *objectName;

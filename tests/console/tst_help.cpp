@@ -101,7 +101,7 @@ TEST(HelpGuides, PicturesLinksAndSectionsResolveInBothLanguages)
         levels.push_back(headingLevels);
         for (const console::HelpSection &section : console::helpSections()) {
             const char *anchor = guide.language == ui::Language::English ? section.english : section.serbian;
-            EXPECT_TRUE(anchors.contains(QLatin1String(anchor))) << section.objectName << ": " << anchor;
+            EXPECT_TRUE(anchors.contains(QString::fromUtf8(anchor))) << section.objectName << ": " << anchor;
         }
     }
     EXPECT_EQ(levels[0], levels[1]) << "the guides have the same headings";

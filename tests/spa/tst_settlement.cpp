@@ -111,7 +111,9 @@ TEST_F(SettlementFixture, ClosedPeriodIsLockedForEveryAccount)
         {"UPDATE spadocumentitem SET itemvalue = 1 WHERE spadocumentitemid = :item", "spa-period-closed"},
         {"UPDATE spadocumentitem SET employeeid = 0 WHERE spadocumentitemid = :item", "spa-period-closed"},
         // (The front desk's grants or the percentage guard refuse it first.)
-        {"UPDATE spadocumentitem SET profitpercent = 50 WHERE spadocumentitemid = :item", "spa-period-closed|1142"},
+        // A percentage alone is the recalculation's, refused before the
+        // period's lock is asked (the percentage guard's 1142, every account).
+        {"UPDATE spadocumentitem SET profitpercent = 50 WHERE spadocumentitemid = :item", "1142"},
         {"UPDATE spadocumentitem SET spadocumentid = :april WHERE spadocumentitemid = :item", "spa-period-closed"},
         {"DELETE FROM spadocumentitem WHERE spadocumentitemid = :item", "spa-period-closed"},
         {"INSERT INTO spadocumentitem (spadocumentid, productid, itemvalue, employeeid) VALUES (:order, :product, 1, :mila)",
