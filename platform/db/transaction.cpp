@@ -5,6 +5,8 @@
 
 #include "connection_p.h"
 
+#include <mysqld_error.h>
+
 namespace db {
 
 void Connection::begin(Isolation isolation)
@@ -34,6 +36,18 @@ void Connection::commit()
     }
     if (!d->inTransaction)
         throw UsageError(QStringLiteral("There is no open transaction to commit"));
+    // Every reply of the server says whether the session is inside a
+    // transaction. A cluster node that rolled the transaction back between
+    // two statements (a conflict with another node) has been seen to answer
+    // the next ones without an error, each then running on its own: a COMMIT
+    // would report success for changes that are gone. Such a transaction is
+    // reported as the conflict it was, so that its writer tries again.
+    if (d->mysql && !(d->mysql->server_status & SERVER_STATUS_IN_TRANS)) {
+        d->inTransaction = false;
+        throw DatabaseError(ER_LOCK_DEADLOCK, QStringLiteral("40001"),
+                            QStringLiteral("The server ended the transaction before its commit; "
+                                           "its changes were not saved"));
+    }
     try {
         d->textStatement(QByteArrayLiteral("COMMIT"));
     } catch (const DatabaseError &e) {

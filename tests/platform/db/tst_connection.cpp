@@ -462,6 +462,31 @@ TEST_F(ConnectionTest, TransactionsCommitAndRollBack)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t")), 1);
 }
 
+// The server ends the transaction under the connection (a cluster node's
+// conflict did so without an error) and the next statements each run on
+// their own: the commit says so instead of reporting the first insert
+// stored. A prepared statement and a query after the end count too.
+TEST_F(ConnectionTest, ACommitAfterTheServerEndedTheTransactionIsAConflict)
+{
+    conn.execute(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB"));
+    for (const char *next : {"INSERT INTO t VALUES (:id)", "SELECT COUNT(*) FROM t WHERE id >= :id"}) {
+        SCOPED_TRACE(next);
+        conn.execute(QStringLiteral("DELETE FROM t"));
+        conn.begin();
+        conn.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        conn.execute(QStringLiteral("ROLLBACK"));
+        conn.query(QString::fromLatin1(next), {{QStringLiteral("id"), 2}});
+        try {
+            conn.commit();
+            ADD_FAILURE() << "the commit reported success";
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.number(), 1213u);
+        }
+        EXPECT_FALSE(conn.inTransaction());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE id = 1")), 0);
+    }
+}
+
 TEST_F(ConnectionTest, AffectedRowsCountMatchedRows)
 {
     conn.execute(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v INT)"));
