@@ -8,16 +8,13 @@
 #include "platform/db/errors.h"
 #include "spa/data/SpaBook.h"
 #include "spa/data/SpaDMUnit.h"
+#include "tests/spa/support/bookingrace.h"
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/spa/support/roleaccount.h"
 #include "tests/spa/support/spafixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <latch>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -245,43 +242,13 @@ TEST_F(BookFixture, TheLoserIsToldWhoHoldsTheTimeAndTheNextFreeStart)
 // appointment took it and offered the slot after it.
 TEST_F(BookFixture, EightWorkstationsBookingTheSameSlot)
 {
-    constexpr int Workstations = 8;
-    const TSpaWorkingHours hours;
-    std::latch ready(Workstations);
-    std::mutex lock;
-    std::vector<qint64> stored;
-    std::vector<TSpaTimeTaken> told;
-    QStringList errors;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < Workstations; ++i) {
-        threads.emplace_back([&, i] {
-            try {
-                db::Connection c;
-                c.open(fx.params());
-                TSpaAppointment a = appointmentOf(mila, at(10, 0), 60, client);
-                a.Note = QStringLiteral("radno mesto %1").arg(i);
-                ready.arrive_and_wait();
-                try {
-                    TSpaBook::Save(&c, a, hours);
-                    std::lock_guard guard(lock);
-                    stored.push_back(a.AppointmentID);
-                } catch (const TSpaTimeTaken &taken) {
-                    std::lock_guard guard(lock);
-                    told.push_back(taken);
-                }
-            } catch (const std::exception &e) {
-                std::lock_guard guard(lock);
-                errors << QString::fromUtf8(e.what());
-            }
-        });
-    }
-    for (std::thread &t : threads)
-        t.join();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(told.size(), size_t(Workstations - 1));
-    for (const TSpaTimeTaken &t : told) {
-        EXPECT_EQ(t.TakenBy.AppointmentID, stored.front());
+    const std::vector<db::ConnectionParams> workstations(8, fx.params());
+    const spatest::BookingRace race = spatest::raceForSlot(workstations, appointmentOf(mila, at(10, 0), 60, client));
+    EXPECT_TRUE(race.errors.isEmpty()) << race.errors.join(u'\n').toStdString();
+    ASSERT_EQ(race.stored.size(), 1u);
+    EXPECT_EQ(race.told.size(), workstations.size() - 1);
+    for (const TSpaTimeTaken &t : race.told) {
+        EXPECT_EQ(t.TakenBy.AppointmentID, race.stored.front());
         EXPECT_EQ(t.NextFree, at(11, 0));
     }
     EXPECT_EQ(countOf(fx.connection(), QStringLiteral("SELECT COUNT(*) FROM spaappointment")), 1);
