@@ -148,6 +148,7 @@ public:
     db::Field *SpaDocumentZQuserid;
     db::Field *SpaDocumentZQPartner;
     db::Field *SpaDocumentZQsavetoken;
+    db::Field *SpaDocumentZQAppointment;
 
     db::LiveQuery *SpaDocumentItemZQ;
     db::DataSource *SpaDocumentItemDS;
@@ -209,10 +210,19 @@ public:
     // The lines of "Promene procenata".
     db::MemDataset *SpaAuditCDS;
     db::DataSource *SpaAuditDS;
+    // The appointment book's day sheet and no-show list.
+    db::MemDataset *SpaDaySheetCDS;
+    db::DataSource *SpaDaySheetDS;
+    db::MemDataset *SpaNoShowCDS;
+    db::DataSource *SpaNoShowDS;
     // The client statement's lines.
     db::MemDataset *SpaStatementCDS;
     db::DataSource *SpaStatementDS;
 
+    // The work orders as the list shows them, without a WHERE part (it ends
+    // with a blank): the header, the partner's name and the start of the
+    // appointment it was checked out from.
+    static QString SpaDocumentListSql();
     // Statements of the datasets at creation (each selects no row).
     static const QString SpaDocumentSql;
     static const QString SpaDocumentItemSql;

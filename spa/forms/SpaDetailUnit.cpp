@@ -545,6 +545,8 @@ bool TSpaDetailForm::SaveWorkOrder()
             }
             SaveHeader();
             DocumentItemsApply();
+            if (SaveInTransaction)
+                SaveInTransaction(SpaDM->SpaDocumentZQspadocumentid->asInt64());
             connection->commit();
         } catch (const db::DatabaseError &error) {
             if (dynamic_cast<const db::CommitOutcomeUnknown *>(&error))

@@ -81,6 +81,12 @@ public:
     enum class RestoreStep { Items, Header };
     std::function<void(RestoreStep)> RestoreStepHook;
 
+    // Called inside the save's transaction, after the work order and its
+    // items are written and before the commit, with the work order's id:
+    // what it writes is stored with the work order or not at all, and an
+    // error it throws fails the save. Empty: nothing.
+    std::function<void(qint64 documentId)> SaveInTransaction;
+
     double SumValue() const { return FSumValue; }
     double SumValueWithVAT() const { return FSumValueWithVAT; }
 

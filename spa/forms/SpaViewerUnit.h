@@ -27,6 +27,7 @@ public:
     ui::Action *SpaProfit = nullptr;
     ui::Action *SpaCommission = nullptr;
     ui::Action *SpaAudit = nullptr;
+    ui::Action *SpaBook = nullptr;
 
     // Opens the dataset if needed, appends a work order and edits it.
     void CustomAddExecute();
@@ -41,6 +42,8 @@ public:
     // The commission report, modal.
     void SpaCommissionExecute();
     void SpaAuditExecute();
+    // The appointment book "Raspored", modal.
+    void SpaBookExecute();
 
     // The grid's double click: edits the current row unless the click was
     // on the title row.

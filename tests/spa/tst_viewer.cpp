@@ -280,6 +280,7 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
         {form->SpaProfit, "SpaProfit", "Profit", QKeySequence(Qt::CTRL | Qt::Key_Z), 6},
         {form->SpaCommission, "SpaCommission", "Zarada", QKeySequence(Qt::CTRL | Qt::Key_K), 3},
         {form->SpaAudit, "SpaAudit", "Promene", QKeySequence(Qt::CTRL | Qt::Key_J), 6},
+        {form->SpaBook, "SpaBook", "Raspored", QKeySequence(Qt::CTRL | Qt::Key_R), 4},
     };
     EXPECT_EQ(form->ImageList.count(), 8);
     for (const Expected &e : actions) {
@@ -294,7 +295,7 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
 
     // Toolbar: the base's button, then ours with an 8-pixel gap.
     const QList<QAction *> tb = form->ActionTB->actions();
-    ASSERT_EQ(tb.size(), 9);
+    ASSERT_EQ(tb.size(), 10);
     EXPECT_EQ(tb[0], form->ColumnsVisibility);
     EXPECT_EQ(tb[1], form->CustomAdd);
     EXPECT_EQ(tb[2], form->CustomEdit);
@@ -304,13 +305,14 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
     EXPECT_EQ(tb[6], form->SpaProfit);
     EXPECT_EQ(tb[7], form->SpaCommission);
     EXPECT_EQ(tb[8], form->SpaAudit);
+    EXPECT_EQ(tb[9], form->SpaBook);
 
     const QList<QAction *> menu = form->PopupMenu->actions();
-    ASSERT_EQ(menu.size(), 10);
+    ASSERT_EQ(menu.size(), 11);
     const QList<QAction *> menuActions = {form->CustomAdd,  form->CustomEdit,    form->CustomDelete,
                                           nullptr,          form->SpaPartner,    form->SpaProfit,
-                                          form->SpaCommission, form->SpaAudit,   nullptr,
-                                          form->ColumnsVisibility};
+                                          form->SpaCommission, form->SpaAudit,   form->SpaBook,
+                                          nullptr,          form->ColumnsVisibility};
     for (int i = 0; i < menu.size(); ++i) {
         SCOPED_TRACE(i);
         if (menuActions[i])
@@ -324,11 +326,11 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
                     234.5, QStringLiteral("masaža"));
     findAll();
     const QList<ui::GridColumn> columns = form->DBG->columns();
-    ASSERT_EQ(columns.size(), 5);
-    const char *fields[] = {"number", "documentdatetime", "Partner", "comment", "paymentvalue"};
-    const char *titles[] = {"Broj", "Datum i vreme", "Partner", "Komentar", "Plaćanje"};
+    ASSERT_EQ(columns.size(), 6);
+    const char *fields[] = {"number", "documentdatetime", "Partner", "comment", "paymentvalue", "Appointment"};
+    const char *titles[] = {"Broj", "Datum i vreme", "Partner", "Komentar", "Plaćanje", "Iz rasporeda"};
     QAbstractItemModel *model = form->DBG->model();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(fields[i]);
         EXPECT_EQ(columns[i].fieldName, QString::fromLatin1(fields[i]));
         EXPECT_EQ(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(titles[i]));
