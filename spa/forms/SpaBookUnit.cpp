@@ -263,7 +263,7 @@ void TSpaBookForm::CreateControls()
     layout->addLayout(buttons);
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         ShowStatus();
-        ActionList->requestUpdate();
+        ActionList->updateActions();
     });
 }
 
@@ -579,18 +579,27 @@ void TSpaBookForm::CheckOutExecute()
     const TSpaAppointment *current = CurrentAppointment();
     if (!current)
         return;
+    const TSpaAppointment appointment = *current;
+    TSpaDetailForm *editor = CheckOutEditor(this, appointment.AppointmentID, TSpaDetailForm::OnClose::Delete);
+    if (editor)
+        ui::dialogs().execModal(*editor);
+    Reload();
+    SelectSlot(appointment.EmployeeID, appointment.Start);
+}
+
+TSpaDetailForm *TSpaBookForm::CheckOutEditor(QWidget *owner, qint64 appointmentId, TSpaDetailForm::OnClose onClose)
+{
     // As stored now: another workstation may have checked it out already.
-    const std::optional<TSpaAppointment> fresh = TSpaBook::LoadOne(SpaDM->ZConnection(), current->AppointmentID);
+    const std::optional<TSpaAppointment> fresh = TSpaBook::LoadOne(SpaDM->ZConnection(), appointmentId);
     if (!fresh || fresh->State != TSpaState::Arrived) {
         ui::showError(tr("Naplaćuje se termin klijenta koji je stigao („Stigao”); ovaj termin je „%1”.")
                           .arg(fresh ? TSpaBook::StateText(fresh->State) : tr("obrisan")));
-        Reload();
-        return;
+        return nullptr;
     }
     const TSpaAppointment appointment = *fresh;
     auto products = host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
     if (!products)
-        return;
+        return nullptr;
     // Each service as the product module describes it, found by its code as
     // when the code is typed into the editor.
     std::vector<host::TProductDesc> services;
@@ -604,11 +613,12 @@ void TSpaBookForm::CheckOutExecute()
                     found = p;
         if (!found) {
             ui::showError(tr("Usluga „%1” više nije među proizvodima; naplatite je u radnom nalogu.").arg(s.Name));
-            return;
+            return nullptr;
         }
         services.push_back(*found);
     }
 
+    // A new work order of the list, as "Dodaj" makes it, for the client.
     TSpaDM &dm = *SpaDM;
     db::LiveQuery *list = dm.SpaDocumentZQ;
     if (!list->isActive())
@@ -619,7 +629,9 @@ void TSpaBookForm::CheckOutExecute()
         dm.SpaDocumentZQPartner->setString(appointment.PartnerName);
     }
     dm.SpaDocumentZQAppointment->setString(appointment.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    TSpaDetailForm *editor = host::createForm<TSpaDetailForm>(this);
+    // One item per service, with the employee and the rules' percentage, as
+    // the employee chooser of the editor sets them.
+    TSpaDetailForm *editor = host::createForm<TSpaDetailForm>(owner, onClose);
     db::LiveQuery *items = dm.SpaDocumentItemZQ;
     for (const host::TProductDesc &product : services) {
         editor->AddDocumentItem(product);
@@ -633,9 +645,7 @@ void TSpaBookForm::CheckOutExecute()
     items->first();
     const qint64 id = appointment.AppointmentID;
     editor->SaveInTransaction = [id](qint64 documentId) { TSpaBook::MarkDone(SpaDM->ZConnection(), id, documentId); };
-    ui::dialogs().execModal(*editor);
-    Reload();
-    SelectSlot(appointment.EmployeeID, appointment.Start);
+    return editor;
 }
 
 void TSpaBookForm::PreviousExecute()
@@ -789,17 +799,19 @@ bool TSpaBookForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != Grid->viewport())
         return QDialog::eventFilter(watched, event);
+    // The cell under the mouse: its own row, also inside an appointment the
+    // view spans over several rows (indexAt gives the span's first).
+    const auto cellAt = [this](const QPoint &pos) {
+        return std::pair<int, int>(Grid->rowAt(pos.y()), Grid->columnAt(pos.x()));
+    };
     const auto edgeAt = [this](const QPoint &pos) -> const TSpaBookModel::Placement * {
-        const QModelIndex index = Grid->indexAt(pos);
-        if (!index.isValid())
-            return nullptr;
+        const int row = Grid->rowAt(pos.y());
+        const int column = Grid->columnAt(pos.x());
         for (const TSpaBookModel::Placement &p : Model->Placements()) {
-            if (p.column != index.column() || index.row() < p.row || index.row() >= p.row + p.rows)
+            if (p.column != column || row < p.row || row >= p.row + p.rows)
                 continue;
-            const QRect last = Grid->visualRect(Model->index(p.row + p.rows - 1, p.column));
-            const int bottom = Grid->visualRect(Model->index(p.row, p.column)).top()
-                + Grid->rowViewportPosition(p.row + p.rows - 1) - Grid->rowViewportPosition(p.row) + last.height();
-            return pos.y() >= bottom - EdgePixels ? &p : nullptr;
+            const QRect span = Grid->visualRect(Model->index(p.row, p.column));
+            return pos.y() >= span.bottom() - EdgePixels ? &p : nullptr;
         }
         return nullptr;
     };
@@ -807,14 +819,14 @@ bool TSpaBookForm::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         FDrag.reset();
-        const QModelIndex index = Grid->indexAt(mouse->position().toPoint());
-        const TSpaAppointment *a = index.isValid() ? Model->At(index.row(), index.column()) : nullptr;
+        const auto [row, column] = cellAt(mouse->position().toPoint());
+        const TSpaAppointment *a = Model->At(row, column);
         if (mouse->button() == Qt::LeftButton && a
             && (a->State == TSpaState::Booked || a->State == TSpaState::Arrived)) {
-            int firstRow = index.row();
-            while (firstRow > 0 && Model->At(firstRow - 1, index.column()) == a)
+            int firstRow = row;
+            while (firstRow > 0 && Model->At(firstRow - 1, column) == a)
                 --firstRow;
-            FDrag = Drag{*a, index.row() - firstRow, edgeAt(mouse->position().toPoint()) != nullptr,
+            FDrag = Drag{*a, row - firstRow, edgeAt(mouse->position().toPoint()) != nullptr,
                          mouse->position().toPoint()};
         }
         break;
@@ -837,8 +849,8 @@ bool TSpaBookForm::eventFilter(QObject *watched, QEvent *event)
         const QPoint pos = mouse->position().toPoint();
         if ((pos - drag.from).manhattanLength() < QApplication::startDragDistance())
             break;
-        const QModelIndex index = Grid->indexAt(pos);
-        if (!index.isValid())
+        const auto [row, column] = cellAt(pos);
+        if (row < 0 || column < 0)
             break;
         const TSpaAppointment &a = drag.appointment;
         ui::guarded([&] {
@@ -846,7 +858,7 @@ bool TSpaBookForm::eventFilter(QObject *watched, QEvent *event)
                 // The new end is the end of the slot the edge was let go on,
                 // on the appointment's own day.
                 const QDateTime end(a.Start.date(),
-                                    Model->SlotTime(index.row(), index.column()).addSecs(SlotSeconds).time());
+                                    Model->SlotTime(row, column).addSecs(SlotSeconds).time());
                 const int minutes = end.time() == QTime(0, 0) ? int(a.Start.secsTo(end.addDays(1)) / 60)
                                                                : int(a.Start.secsTo(end) / 60);
                 if (minutes > 0 && minutes != a.Minutes)
@@ -855,9 +867,8 @@ bool TSpaBookForm::eventFilter(QObject *watched, QEvent *event)
                 // The slot it was taken at lands on the slot it is let go on;
                 // the minutes within the slot stay.
                 const int offset = int(slotFloor(a.Start).secsTo(a.Start));
-                const int row = std::max(0, index.row() - drag.grabRow);
-                const QDateTime start = Model->SlotTime(row, index.column()).addSecs(offset);
-                const qint64 employee = Model->Column(index.column()).EmployeeID;
+                const QDateTime start = Model->SlotTime(std::max(0, row - drag.grabRow), column).addSecs(offset);
+                const qint64 employee = Model->Column(column).EmployeeID;
                 if (start != a.Start || employee != a.EmployeeID)
                     MoveAppointment(a, employee, start, a.Minutes);
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spa/data/SpaBook.h"
+#include "spa/forms/SpaDetailUnit.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -136,6 +137,13 @@ public:
     void ServiceLengthExecute();
     void DaySheetExecute();
     void NoShowListExecute();
+
+    // The work-order editor on a new work order for the arrived appointment:
+    // its client, one item per service with the appointment's employee and
+    // the rules' percentage; its save marks the appointment done in the same
+    // transaction. Null (the user told) when the appointment is no longer
+    // arrived or a service is no longer a product.
+    static TSpaDetailForm *CheckOutEditor(QWidget *owner, qint64 appointmentId, TSpaDetailForm::OnClose onClose);
 
     // A move or a stretch made with the mouse; true when stored.
     bool MoveAppointment(const TSpaAppointment &appointment, qint64 employeeId, const QDateTime &start, int minutes);
