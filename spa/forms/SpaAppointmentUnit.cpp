@@ -45,14 +45,21 @@ TSpaAppointmentForm::TSpaAppointmentForm(QWidget *owner, const TSpaAppointment &
         return box;
     };
     auto *form = new QFormLayout;
-    form->addRow(tr("&Klijent"), row(PartnerEdit, PartnerButton, tr("Klijent"), tr("Izaberi klijenta")));
-    form->addRow(tr("&Zaposleni"), row(EmployeeEdit, EmployeeButton, tr("Zaposleni"), tr("Izaberi zaposlenog")));
+    const auto label = [this](const QString &text, QWidget *buddy) {
+        auto *l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
+    QHBoxLayout *partnerRow = row(PartnerEdit, PartnerButton, tr("Klijent"), tr("Izaberi klijenta"));
+    form->addRow(label(tr("&Klijent"), PartnerEdit), partnerRow);
+    QHBoxLayout *employeeRow = row(EmployeeEdit, EmployeeButton, tr("Zaposleni"), tr("Izaberi zaposlenog"));
+    form->addRow(label(tr("&Zaposleni"), EmployeeEdit), employeeRow);
 
     ServiceList = new QListWidget(this);
     ServiceList->setAccessibleName(tr("Usluge"));
     ServiceList->setMinimumHeight(90);
     AddServiceButton = new QPushButton(tr("Dodaj &uslugu"), this);
-    RemoveServiceButton = new QPushButton(tr("Ukloni uslugu"), this);
+    RemoveServiceButton = new QPushButton(tr("Uk&loni uslugu"), this);
     for (QPushButton *b : {AddServiceButton, RemoveServiceButton})
         b->setAutoDefault(false);
     auto *services = new QVBoxLayout;
@@ -62,27 +69,27 @@ TSpaAppointmentForm::TSpaAppointmentForm(QWidget *owner, const TSpaAppointment &
     serviceButtons->addWidget(RemoveServiceButton);
     serviceButtons->addStretch();
     services->addLayout(serviceButtons);
-    form->addRow(tr("Usluge"), services);
+    form->addRow(label(tr("U&sluge"), ServiceList), services);
 
     StartEdit = new QDateTimeEdit(this);
     StartEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy. HH:mm"));
     StartEdit->setCalendarPopup(true);
     StartEdit->setAccessibleName(tr("Početak"));
-    form->addRow(tr("&Početak"), StartEdit);
+    form->addRow(label(tr("&Početak"), StartEdit), StartEdit);
     MinutesEdit = new QSpinBox(this);
     MinutesEdit->setRange(1, TSpaBook::MaxMinutes);
     MinutesEdit->setSingleStep(TSpaBook::SlotMinutes);
     MinutesEdit->setSuffix(tr(" min"));
     MinutesEdit->setAccessibleName(tr("Trajanje"));
-    form->addRow(tr("&Trajanje"), MinutesEdit);
+    form->addRow(label(tr("&Trajanje"), MinutesEdit), MinutesEdit);
     NoteEdit = new QLineEdit(this);
     NoteEdit->setMaxLength(255);
     NoteEdit->setAccessibleName(tr("Napomena"));
-    form->addRow(tr("&Napomena"), NoteEdit);
+    form->addRow(label(tr("N&apomena"), NoteEdit), NoteEdit);
 
-    OKButton = new QPushButton(tr("U redu"), this);
+    OKButton = new QPushButton(tr("U r&edu"), this);
     OKButton->setDefault(true);
-    CancelButton = new QPushButton(tr("Otkaži"), this);
+    CancelButton = new QPushButton(tr("&Otkaži"), this);
     CancelButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

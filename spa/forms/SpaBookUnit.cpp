@@ -252,15 +252,20 @@ void TSpaBookForm::CreateControls()
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setWordWrap(true);
 
+    // The title and the days on top, the grid with the commands beside it,
+    // the line about the current slot under it.
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
+    top->setObjectName(QStringLiteral("NavigationButtons"));
     top->addWidget(TitleLabel, 1);
     layout->addLayout(top);
-    layout->addWidget(Grid, 1);
-    layout->addWidget(StatusLabel);
-    auto *buttons = new QHBoxLayout;
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(Grid, 1);
+    auto *buttons = new QVBoxLayout;
     buttons->setObjectName(QStringLiteral("Buttons"));
-    layout->addLayout(buttons);
+    middle->addLayout(buttons);
+    layout->addLayout(middle, 1);
+    layout->addWidget(StatusLabel);
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         ShowStatus();
         ActionList->updateActions();
@@ -270,9 +275,11 @@ void TSpaBookForm::CreateControls()
 void TSpaBookForm::CreateActions()
 {
     ActionList = new ui::ActionList(this, this);
-    auto *buttons = findChild<QHBoxLayout *>(QStringLiteral("Buttons"));
-    const auto add = [this, buttons](const char *name, const QString &caption, const QList<QKeySequence> &keys,
-                                     void (TSpaBookForm::*handler)(), bool button = true) {
+    auto *navigation = findChild<QHBoxLayout *>(QStringLiteral("NavigationButtons"));
+    auto *commands = findChild<QVBoxLayout *>(QStringLiteral("Buttons"));
+    QBoxLayout *buttons = navigation;
+    const auto add = [this, &buttons](const char *name, const QString &caption, const QList<QKeySequence> &keys,
+                                      void (TSpaBookForm::*handler)(), bool button = true) {
         ui::Action *action = ActionList->addAction(QString::fromLatin1(name), caption, keys.value(0));
         action->setShortcuts(keys);
         action->setOnExecute([this, handler] { (this->*handler)(); });
@@ -293,38 +300,40 @@ void TSpaBookForm::CreateActions()
         }
         return action;
     };
-    PreviousAction = add("Previous", tr("< Prethodni"), {QKeySequence(Qt::Key_PageUp)}, &TSpaBookForm::PreviousExecute);
-    TodayAction = add("Today", tr("Danas"), {QKeySequence(Qt::CTRL | Qt::Key_T)}, &TSpaBookForm::TodayExecute);
-    NextAction = add("Next", tr("Sledeći >"), {QKeySequence(Qt::Key_PageDown)}, &TSpaBookForm::NextExecute);
-    DateAction = add("Date", tr("Datum..."), {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TSpaBookForm::DateExecute);
-    ToggleViewAction = add("ToggleView", tr("Nedelja"), {QKeySequence(Qt::CTRL | Qt::Key_W)},
+    PreviousAction = add("Previous", tr("< &Prethodni"), {QKeySequence(Qt::Key_PageUp)}, &TSpaBookForm::PreviousExecute);
+    TodayAction = add("Today", tr("&Danas"), {QKeySequence(Qt::CTRL | Qt::Key_T)}, &TSpaBookForm::TodayExecute);
+    NextAction = add("Next", tr("&Sledeći >"), {QKeySequence(Qt::Key_PageDown)}, &TSpaBookForm::NextExecute);
+    DateAction = add("Date", tr("Datu&m..."), {QKeySequence(Qt::CTRL | Qt::Key_D)}, &TSpaBookForm::DateExecute);
+    ToggleViewAction = add("ToggleView", tr("N&edelja"), {QKeySequence(Qt::CTRL | Qt::Key_W)},
                            &TSpaBookForm::ToggleViewExecute);
-    OpenAction = add("Open", tr("Zakaži"), {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+    buttons = commands;
+    OpenAction = add("Open", tr("&Zakaži"), {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
                      &TSpaBookForm::OpenExecute);
-    ArrivedAction = add("Arrived", tr("Stigao"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, &TSpaBookForm::ArrivedExecute);
-    CheckOutAction = add("CheckOut", tr("Naplati"), {QKeySequence(Qt::CTRL | Qt::Key_N)},
+    ArrivedAction = add("Arrived", tr("St&igao"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, &TSpaBookForm::ArrivedExecute);
+    CheckOutAction = add("CheckOut", tr("&Naplati"), {QKeySequence(Qt::CTRL | Qt::Key_N)},
                          &TSpaBookForm::CheckOutExecute);
-    NoShowAction = add("NoShow", tr("Nije došao"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, &TSpaBookForm::NoShowExecute);
-    CancelAction = add("Cancel", tr("Otkaži termin"), {QKeySequence(Qt::Key_Delete)}, &TSpaBookForm::CancelExecute);
-    buttons->addStretch();
-    DaySheetAction = add("DaySheet", tr("Dnevni list"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
+    NoShowAction = add("NoShow", tr("Ni&je došao"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, &TSpaBookForm::NoShowExecute);
+    CancelAction = add("Cancel", tr("Otkaži &termin"), {QKeySequence(Qt::Key_Delete)}, &TSpaBookForm::CancelExecute);
+    buttons->addSpacing(12);
+    DaySheetAction = add("DaySheet", tr("Dnevni &list"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
                          &TSpaBookForm::DaySheetExecute);
-    NoShowListAction = add("NoShowList", tr("Nisu došli"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+    NoShowListAction = add("NoShowList", tr("Nis&u došli"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
                            &TSpaBookForm::NoShowListExecute);
-    HoursAction = add("Hours", tr("Radno vreme"), {}, &TSpaBookForm::HoursExecute);
-    ServiceLengthAction = add("ServiceLength", tr("Trajanje usluge"), {}, &TSpaBookForm::ServiceLengthExecute);
+    HoursAction = add("Hours", tr("&Radno vreme"), {}, &TSpaBookForm::HoursExecute);
+    ServiceLengthAction = add("ServiceLength", tr("Trajanje uslu&ge"), {}, &TSpaBookForm::ServiceLengthExecute);
     CloseAction = ActionList->addAction(QStringLiteral("Close"), tr("Zatvori"), QKeySequence(Qt::Key_Escape));
     CloseAction->setOnExecute([this] { reject(); });
-    auto *close = new QPushButton(tr("Zatvori"), this);
+    auto *close = new QPushButton(tr("Zat&vori"), this);
     close->setObjectName(QStringLiteral("CloseButton"));
     close->setAutoDefault(false);
     close->setFocusPolicy(Qt::TabFocus);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch();
     buttons->addWidget(close);
 
     OpenAction->setOnUpdate([this](ui::Action &action) {
         const TSpaAppointment *a = CurrentAppointment();
-        action.setText(a ? tr("Otvori") : tr("Zakaži"));
+        action.setText(a ? tr("&Otvori") : tr("&Zakaži"));
         action.setEnabled(Model->columnCount() > 0);
     });
     const auto onState = [this](ui::Action *action, QStringList states) {
@@ -338,7 +347,7 @@ void TSpaBookForm::CreateActions()
     onState(NoShowAction, {TSpaState::Booked});
     onState(CancelAction, {TSpaState::Booked, TSpaState::Arrived});
     ToggleViewAction->setOnUpdate([this](ui::Action &action) {
-        action.setText(FView == View::Day ? tr("Nedelja") : tr("Dan"));
+        action.setText(FView == View::Day ? tr("N&edelja") : tr("D&an"));
         action.setEnabled(FView == View::Week || FCurrentEmployee() > 0);
     });
     ServiceLengthAction->setOnUpdate([](ui::Action &action) {

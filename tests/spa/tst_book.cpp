@@ -86,7 +86,7 @@ TEST_F(BookWindow, KeyboardBooksArrivesCancelsAndMovesBetweenDays)
     key(Qt::Key_Down, Qt::NoModifier, 4);
     key(Qt::Key_Right);
     EXPECT_EQ(form->Model->SlotTime(form->Grid->currentIndex().row(), form->Grid->currentIndex().column()), at(9, 0));
-    EXPECT_EQ(form->OpenAction->text(), QStringLiteral("Zakaži"));
+    EXPECT_EQ(form->OpenAction->text(), QStringLiteral("&Zakaži"));
 
     fx.console().partner->willSelect({QStringLiteral("Jovana Jović"), int(book.client)});
     fx.console().product->willSelectProducts({book.massage, book.peeling});
@@ -117,7 +117,7 @@ TEST_F(BookWindow, KeyboardBooksArrivesCancelsAndMovesBetweenDays)
     EXPECT_EQ(form->CurrentAppointment()->AppointmentID, id);
     EXPECT_TRUE(form->StatusLabel->text().contains(QStringLiteral("Jovana Jović"))) << form->StatusLabel->text().toStdString();
     EXPECT_EQ(form->Grid->rowSpan(4, 1), 5); // 09:00-10:15
-    EXPECT_EQ(form->OpenAction->text(), QStringLiteral("Otvori"));
+    EXPECT_EQ(form->OpenAction->text(), QStringLiteral("&Otvori"));
     EXPECT_FALSE(form->CheckOutAction->isEnabled());
 
     // Arrived; then Del asks, "Ne" keeps it, "Da" cancels it and frees its time.
