@@ -1386,6 +1386,62 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
         <source>%1, %2, %3, %4%5</source>
         <translation>%1, %2, %3, %4%5</translation>
     </message>
+    <message>
+        <source>ponedeljak</source>
+        <translation>Monday</translation>
+    </message>
+    <message>
+        <source>utorak</source>
+        <translation>Tuesday</translation>
+    </message>
+    <message>
+        <source>sreda</source>
+        <translation>Wednesday</translation>
+    </message>
+    <message>
+        <source>četvrtak</source>
+        <translation>Thursday</translation>
+    </message>
+    <message>
+        <source>petak</source>
+        <translation>Friday</translation>
+    </message>
+    <message>
+        <source>subota</source>
+        <translation>Saturday</translation>
+    </message>
+    <message>
+        <source>nedelja</source>
+        <translation>Sunday</translation>
+    </message>
+    <message>
+        <source>pon</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>uto</source>
+        <translation>Tue</translation>
+    </message>
+    <message>
+        <source>sre</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>čet</source>
+        <translation>Thu</translation>
+    </message>
+    <message>
+        <source>pet</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>sub</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <source>ned</source>
+        <translation>Sun</translation>
+    </message>
 </context>
 <context>
     <name>TSpaCommissionForm</name>

@@ -46,9 +46,21 @@ QString timeRange(const TSpaAppointment &a)
     return a.Start.toString(QStringLiteral("HH:mm")) + QStringLiteral("–") + a.End().toString(QStringLiteral("HH:mm"));
 }
 
-const QString DateTitle = QStringLiteral("dddd, dd.MM.yyyy.");
-
 } // namespace
+
+// The day's name in the user's language (the module's texts, not the
+// locale's, so that it follows the language the console installed).
+QString TSpaBookModel::DayName(const QDate &day, bool shortName)
+{
+    static const char *const names[] = {QT_TR_NOOP("ponedeljak"), QT_TR_NOOP("utorak"), QT_TR_NOOP("sreda"),
+                                        QT_TR_NOOP("četvrtak"),   QT_TR_NOOP("petak"),  QT_TR_NOOP("subota"),
+                                        QT_TR_NOOP("nedelja")};
+    static const char *const shortNames[] = {QT_TR_NOOP("pon"), QT_TR_NOOP("uto"), QT_TR_NOOP("sre"),
+                                             QT_TR_NOOP("čet"), QT_TR_NOOP("pet"), QT_TR_NOOP("sub"),
+                                             QT_TR_NOOP("ned")};
+    const int index = std::clamp(day.dayOfWeek(), 1, 7) - 1;
+    return tr(shortName ? shortNames[index] : names[index]);
+}
 
 // --- the grid's model
 
@@ -181,7 +193,7 @@ QVariant TSpaBookModel::headerData(int section, Qt::Orientation orientation, int
     const TSpaBookColumn &c = FColumns[size_t(section)];
     const bool week = FColumns.size() > 1 && FColumns[0].Day != FColumns[1].Day;
     if (week)
-        return QLocale().toString(c.Day, QStringLiteral("ddd dd.MM."));
+        return DayName(c.Day, true) + c.Day.toString(QStringLiteral(" dd.MM."));
     return c.EmployeeName;
 }
 
@@ -420,7 +432,7 @@ bool TSpaBookForm::Reload()
             c.Day = FDate;
             columns.push_back(c);
         }
-        title = QLocale().toString(FDate, DateTitle);
+        title = TSpaBookModel::DayName(FDate, false) + FDate.toString(QStringLiteral(", dd.MM.yyyy."));
     } else {
         first = FDate.addDays(1 - FDate.dayOfWeek());
         days = 7;
@@ -431,8 +443,8 @@ bool TSpaBookForm::Reload()
         for (int d = 0; d < days; ++d)
             columns.push_back({FWeekEmployee, name, first.addDays(d)});
         title = tr("%1, nedelja %2 – %3")
-                    .arg(name, QLocale().toString(first, QStringLiteral("dd.MM.")),
-                         QLocale().toString(first.addDays(6), QStringLiteral("dd.MM.yyyy.")));
+                    .arg(name, first.toString(QStringLiteral("dd.MM.")),
+                         first.addDays(6).toString(QStringLiteral("dd.MM.yyyy.")));
     }
     TitleLabel->setText(title);
     const QDateTime from(first, QTime(0, 0));

@@ -66,6 +66,8 @@ public:
     const std::vector<Placement> &Placements() const { return FPlacements; }
     const std::vector<TSpaAppointment> &Appointments() const { return FAppointments; }
 
+    // The name of a day of the week (short: three letters).
+    static QString DayName(const QDate &day, bool shortName);
     // The colour of a state.
     static QColor StateColor(const QString &state);
 

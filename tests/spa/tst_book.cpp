@@ -8,6 +8,7 @@
 #include "platform/db/dataset.h"
 #include "platform/ui/action.h"
 #include "platform/ui/dbgrid.h"
+#include "platform/ui/translations.h"
 #include "spa/data/SpaBook.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaAppointmentUnit.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -312,6 +314,68 @@ TEST_F(BookWindow, CheckOutOfAnAppointmentNotArrivedIsRefused)
     EXPECT_EQ(TSpaBookForm::CheckOutEditor(nullptr, arrived, TSpaDetailForm::OnClose::Keep), nullptr);
     dialogs.verifyAllShown();
     EXPECT_EQ(SpaDM->SpaDocumentZQ->recordCount(), before);
+}
+
+// Not a test: takes the guide's pictures of the day view, a booking and a
+// check-out, in Serbian and (with "-en") in English, into the folder
+// SPA_SCREENSHOT_DIR names:
+//   tests/support/mariadb-fixture start /tmp/spashot
+//   SPA_TEST_SOCKET=/tmp/spashot/s QT_QPA_PLATFORM=offscreen SPA_SCREENSHOT_DIR=docs/screenshots \
+//       build/test/bin/tests/spa.tst_book --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_*Screenshot'
+//   tests/support/mariadb-fixture stop /tmp/spashot
+TEST_F(BookWindow, DISABLED_BookScreenshot)
+{
+    const QString dir = qEnvironmentVariable("SPA_SCREENSHOT_DIR");
+    ASSERT_FALSE(dir.isEmpty()) << "SPA_SCREENSHOT_DIR is not set";
+    const qint64 ana = fx.addEmployee(QStringLiteral("Ana"), QStringLiteral("Anić"));
+    book.book(book.mila, at(8, 30), 75, TSpaState::Done);
+    const qint64 arrived = book.book(book.mila, at(10, 0), 75, TSpaState::Arrived);
+    book.book(book.mila, at(12, 0), 60);
+    book.book(book.vera, at(9, 0), 45, TSpaState::NoShow);
+    book.book(book.vera, at(11, 15), 90);
+    book.book(ana, at(8, 0), 60);
+    book.book(ana, at(13, 0), 120, TSpaState::Cancelled);
+    book.book(ana, at(15, 30), 45);
+    spatest::openWorkOrderList();
+    for (const bool english : {false, true}) {
+        if (english)
+            ui::installTranslations(ui::Language::English);
+        const auto serbian = qScopeGuard([english] {
+            if (english)
+                ui::installTranslations(ui::Language::Serbian);
+        });
+        const QString suffix = english ? QStringLiteral("-en.png") : QStringLiteral(".png");
+        open();
+        form->resize(1000, 560);
+        key(Qt::Key_Down, Qt::NoModifier, 8);
+        QApplication::processEvents();
+        ASSERT_TRUE(form->grab().save(dir + QStringLiteral("/book-day") + suffix));
+
+        TSpaAppointment draft;
+        draft.EmployeeID = book.vera;
+        draft.EmployeeName = QStringLiteral("Vera Verić");
+        draft.PartnerID = book.client;
+        draft.PartnerName = QStringLiteral("Jovana Jović");
+        draft.Start = at(14, 0);
+        draft.Minutes = 75;
+        draft.Note = english ? QStringLiteral("prefers a quiet room") : QStringLiteral("tiha soba");
+        draft.Services = {{book.massage.ProductID, book.massage.Name, 45},
+                          {book.peeling.ProductID, book.peeling.Name, 30}};
+        TSpaAppointmentForm booking(nullptr, draft, TSpaWorkingHours{}, TSpaAppointmentForm::OnClose::Keep);
+        booking.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(booking.grab().save(dir + QStringLiteral("/book-appointment") + suffix));
+        booking.close();
+
+        std::unique_ptr<TSpaDetailForm> editor(
+            TSpaBookForm::CheckOutEditor(nullptr, arrived, TSpaDetailForm::OnClose::Keep));
+        ASSERT_TRUE(editor);
+        editor->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(editor->grab().save(dir + QStringLiteral("/book-checkout") + suffix));
+        editor->CustomCancel->execute();
+        form.reset();
+    }
 }
 
 } // namespace
