@@ -91,13 +91,24 @@ void loadServices(db::Connection *connection, std::vector<TSpaAppointment> &appo
                           });
 }
 
+// A statement of a booking that does not wait for a row lock: held by
+// another transaction, it fails at once (1205) and the booking is tried
+// again. A booking waiting on another node-local one would sit in the lock
+// queue ahead of the cluster's applier once the holder is aborted for a
+// write set of another node, and both would wait for the lock timeout.
+quint64 writeNow(db::Connection *connection, const QString &sql, const db::Params &params)
+{
+    return connection->execute(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR ") + sql, params);
+}
+
 // Runs `work` in a transaction of its own and commits it. A conflict the
-// server or the cluster broke by rolling back (1213) is tried again after a
-// short random pause; a slot taken goes to `taken`.
+// server or the cluster broke by rolling back (1213), or a row another
+// booking holds (1205, see writeNow), is tried again after a short random
+// pause; a slot taken goes to `taken`.
 template <typename Work, typename Taken>
 void writeOnce(db::Connection *connection, Work work, Taken taken)
 {
-    constexpr int MaxAttempts = 50;
+    constexpr int MaxAttempts = 100;
     for (int attempt = 1;; ++attempt) {
         connection->begin();
         try {
@@ -106,7 +117,7 @@ void writeOnce(db::Connection *connection, Work work, Taken taken)
             return;
         } catch (const db::DatabaseError &error) {
             rollbackQuietly(connection);
-            if (error.number() == 1213 && attempt < MaxAttempts
+            if ((error.number() == 1213 || error.number() == 1205) && attempt < MaxAttempts
                 && !dynamic_cast<const db::CommitOutcomeUnknown *>(&error)) {
                 QThread::msleep(QRandomGenerator::global()->bounded(1, std::min(2 * attempt, 50) + 1));
                 continue;
@@ -154,11 +165,11 @@ QString TSpaBook::StateText(const QString &state)
 void TSpaBook::WriteServices(db::Connection *connection, const TSpaAppointment &appointment)
 {
     const QString id = QStringLiteral("id");
-    connection->execute(QStringLiteral("DELETE FROM spaappointmentservice WHERE spaappointmentid = :id"),
+    writeNow(connection, QStringLiteral("DELETE FROM spaappointmentservice WHERE spaappointmentid = :id"),
                         {{id, appointment.AppointmentID}});
     int sort = 0;
     for (const TSpaAppointmentService &s : appointment.Services) {
-        connection->execute(QStringLiteral("INSERT INTO spaappointmentservice (spaappointmentid, productid, "
+        writeNow(connection, QStringLiteral("INSERT INTO spaappointmentservice (spaappointmentid, productid, "
                                            "productname, minutes, sort) VALUES (:id, :product, :name, :minutes, :sort)"),
                             {{id, appointment.AppointmentID},
                              {QStringLiteral("product"), s.ProductID},
@@ -192,7 +203,7 @@ void TSpaBook::Save(db::Connection *connection, TSpaAppointment &appointment, co
         [&] {
             TSpaAppointment stored = appointment;
             if (isNew) {
-                connection->execute(QStringLiteral("INSERT INTO spaappointment (employeeid, partnerid, starttime, "
+                writeNow(connection, QStringLiteral("INSERT INTO spaappointment (employeeid, partnerid, starttime, "
                                                    "minutes, state, note) VALUES (:employee, :partner, :start, "
                                                    ":minutes, 'booked', :note)"),
                                     values);
@@ -201,7 +212,7 @@ void TSpaBook::Save(db::Connection *connection, TSpaAppointment &appointment, co
             } else {
                 // Only an appointment still to come is changed; the row
                 // written decides against a change made meanwhile elsewhere.
-                connection->execute(QStringLiteral("UPDATE spaappointment SET employeeid = :employee, partnerid = "
+                writeNow(connection, QStringLiteral("UPDATE spaappointment SET employeeid = :employee, partnerid = "
                                                    ":partner, starttime = :start, minutes = :minutes, note = :note "
                                                    "WHERE spaappointmentid = :id AND state IN ('booked', 'arrived')"),
                                     values);
@@ -248,7 +259,7 @@ bool TSpaBook::SetState(db::Connection *connection, const TSpaAppointment &appoi
     writeOnce(
         connection,
         [&] {
-            connection->execute(QStringLiteral("UPDATE spaappointment SET state = :to WHERE spaappointmentid = :id "
+            writeNow(connection, QStringLiteral("UPDATE spaappointment SET state = :to WHERE spaappointmentid = :id "
                                                "AND state IN (%1)")
                                     .arg(allowed.join(QStringLiteral(", "))),
                                 params);
