@@ -110,6 +110,9 @@ void writeOnce(db::Connection *connection, Work work, Taken taken)
 {
     constexpr int MaxAttempts = 100;
     for (int attempt = 1;; ++attempt) {
+        // Read committed: the statements lock the rows they write and no
+        // gaps between them.
+        connection->execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"));
         connection->begin();
         try {
             work();
@@ -162,11 +165,19 @@ QString TSpaBook::StateText(const QString &state)
     return state;
 }
 
-void TSpaBook::WriteServices(db::Connection *connection, const TSpaAppointment &appointment)
+void TSpaBook::WriteServices(db::Connection *connection, const TSpaAppointment &appointment, bool isNew)
 {
     const QString id = QStringLiteral("id");
-    writeNow(connection, QStringLiteral("DELETE FROM spaappointmentservice WHERE spaappointmentid = :id"),
-                        {{id, appointment.AppointmentID}});
+    // The stored services of a changed appointment go by their keys, one
+    // row each: no gap of the index is locked (see writeOnce).
+    if (!isNew) {
+        const db::RowSet stored = connection->query(
+            QStringLiteral("SELECT spaappointmentserviceid FROM spaappointmentservice WHERE spaappointmentid = :id"),
+            {{id, appointment.AppointmentID}});
+        for (const db::Record &r : stored.rows)
+            writeNow(connection, QStringLiteral("DELETE FROM spaappointmentservice WHERE spaappointmentserviceid = :s"),
+                     {{QStringLiteral("s"), r.int64(0)}});
+    }
     int sort = 0;
     for (const TSpaAppointmentService &s : appointment.Services) {
         writeNow(connection, QStringLiteral("INSERT INTO spaappointmentservice (spaappointmentid, productid, "
@@ -225,7 +236,7 @@ void TSpaBook::Save(db::Connection *connection, TSpaAppointment &appointment, co
                                                    "osvežite raspored."),
                                                 nullptr);
             }
-            WriteServices(connection, stored);
+            WriteServices(connection, stored, isNew);
         },
         [&] { ThrowTaken(connection, appointment.EmployeeID, start, appointment.Minutes, hours,
                          appointment.AppointmentID); });

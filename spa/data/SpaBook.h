@@ -130,5 +130,5 @@ public:
 private:
     [[noreturn]] static void ThrowTaken(db::Connection *connection, qint64 employeeId, const QDateTime &start,
                                         int minutes, const TSpaWorkingHours &hours, qint64 ignore);
-    static void WriteServices(db::Connection *connection, const TSpaAppointment &appointment);
+    static void WriteServices(db::Connection *connection, const TSpaAppointment &appointment, bool isNew);
 };

@@ -167,6 +167,10 @@ TEST_F(BookFixture, AccountsCannotWriteTheSlotsOrBreakTheRows)
     TSpaBook::SetServiceMinutes(&manager.connection, 7, 50);
     EXPECT_EQ(TSpaBook::ServiceMinutes(&desk.connection, 7), 50);
     EXPECT_EQ(TSpaBook::ServiceMinutes(&desk.connection, 8), TSpaBook::DefaultServiceMinutes);
+    // A manager's delete takes the appointment's time with it.
+    EXPECT_THROW(desk.connection.execute(QStringLiteral("DELETE FROM spaappointment")), db::DatabaseError);
+    manager.connection.execute(QStringLiteral("DELETE FROM spaappointment"));
+    EXPECT_EQ(countOf(fx.connection(), QStringLiteral("SELECT COUNT(*) FROM spaappointmentslot")), 0);
 }
 
 TSpaAppointment appointmentOf(qint64 employee, const QDateTime &start, int minutes, qint64 client = 0)

@@ -55,39 +55,35 @@ CREATE TABLE IF NOT EXISTS spaappointmentservice (
 -- refuses it (1062), and a cluster's certification, which compares only
 -- writes, refuses the later of two nodes (1213). A cancelled or no-show
 -- appointment holds no slots; a move or a stretch rewrites them in the
--- statement that changes the appointment.
+-- statement that changes the appointment, and a deleted appointment's go
+-- with it.
 CREATE TABLE IF NOT EXISTS spaappointmentslot (
     employeeid BIGINT NOT NULL,
     slotstart DATETIME NOT NULL,
     spaappointmentid BIGINT NOT NULL,
     PRIMARY KEY (employeeid, slotstart),
-    KEY spaappointmentslot_appointment (spaappointmentid),
-    CONSTRAINT spaappointmentslot_appointment_fk FOREIGN KEY (spaappointmentid)
-        REFERENCES spaappointment (spaappointmentid) ON DELETE CASCADE
+    KEY spaappointmentslot_appointment (spaappointmentid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- The triggers read no table: they look at NEW and OLD and write the slot
--- rows of the appointment they belong to, with their definer's rights (the
--- accounts only read the slots).
+-- The triggers read no table, not even through a foreign key: they look at
+-- NEW and OLD and write the slot rows of their own appointment, each by its
+-- whole primary key (a delete of an existing row locks that row only, never
+-- a gap), with their definer's rights (the accounts only read the slots).
+-- On a cluster a trigger that reads a table can leave a local transaction
+-- and the node's applier waiting for each other.
 DROP TRIGGER IF EXISTS spaappointment_slots_insert;
 DROP TRIGGER IF EXISTS spaappointment_slots_update;
-DROP PROCEDURE IF EXISTS spa_appointment_take_slots;
+DROP TRIGGER IF EXISTS spaappointment_slots_delete;
 DELIMITER //
-CREATE PROCEDURE spa_appointment_take_slots(IN p_id BIGINT, IN p_employeeid BIGINT, IN p_start DATETIME,
-                                            IN p_minutes INT)
-    MODIFIES SQL DATA SQL SECURITY DEFINER
-BEGIN
-    DECLARE slot DATETIME DEFAULT p_start - INTERVAL (MINUTE(p_start) MOD 15) MINUTE;
-    DECLARE finish DATETIME DEFAULT p_start + INTERVAL p_minutes MINUTE;
-    WHILE slot < finish DO
-        INSERT INTO spaappointmentslot (employeeid, slotstart, spaappointmentid) VALUES (p_employeeid, slot, p_id);
-        SET slot = slot + INTERVAL 15 MINUTE;
-    END WHILE;
-END//
 CREATE TRIGGER spaappointment_slots_insert AFTER INSERT ON spaappointment FOR EACH ROW
 BEGIN
+    DECLARE slot DATETIME DEFAULT NEW.starttime - INTERVAL (MINUTE(NEW.starttime) MOD 15) MINUTE;
     IF NEW.state IN ('booked', 'arrived', 'done') THEN
-        CALL spa_appointment_take_slots(NEW.spaappointmentid, NEW.employeeid, NEW.starttime, NEW.minutes);
+        WHILE slot < NEW.starttime + INTERVAL NEW.minutes MINUTE DO
+            INSERT INTO spaappointmentslot (employeeid, slotstart, spaappointmentid)
+                VALUES (NEW.employeeid, slot, NEW.spaappointmentid);
+            SET slot = slot + INTERVAL 15 MINUTE;
+        END WHILE;
     END IF;
 END//
 CREATE TRIGGER spaappointment_slots_update AFTER UPDATE ON spaappointment FOR EACH ROW
@@ -96,15 +92,32 @@ BEGIN
     DECLARE holds BOOL DEFAULT NEW.state IN ('booked', 'arrived', 'done');
     DECLARE moved BOOL DEFAULT NOT (NEW.employeeid <=> OLD.employeeid AND NEW.starttime <=> OLD.starttime
                                     AND NEW.minutes <=> OLD.minutes AND NEW.spaappointmentid <=> OLD.spaappointmentid);
+    DECLARE slot DATETIME DEFAULT OLD.starttime - INTERVAL (MINUTE(OLD.starttime) MOD 15) MINUTE;
     IF held AND (moved OR NOT holds) THEN
-        DELETE FROM spaappointmentslot
-            WHERE employeeid = OLD.employeeid
-              AND slotstart >= OLD.starttime - INTERVAL (MINUTE(OLD.starttime) MOD 15) MINUTE
-              AND slotstart < OLD.starttime + INTERVAL OLD.minutes MINUTE
-              AND spaappointmentid = OLD.spaappointmentid;
+        WHILE slot < OLD.starttime + INTERVAL OLD.minutes MINUTE DO
+            DELETE FROM spaappointmentslot
+                WHERE employeeid = OLD.employeeid AND slotstart = slot AND spaappointmentid = OLD.spaappointmentid;
+            SET slot = slot + INTERVAL 15 MINUTE;
+        END WHILE;
     END IF;
     IF holds AND (moved OR NOT held) THEN
-        CALL spa_appointment_take_slots(NEW.spaappointmentid, NEW.employeeid, NEW.starttime, NEW.minutes);
+        SET slot = NEW.starttime - INTERVAL (MINUTE(NEW.starttime) MOD 15) MINUTE;
+        WHILE slot < NEW.starttime + INTERVAL NEW.minutes MINUTE DO
+            INSERT INTO spaappointmentslot (employeeid, slotstart, spaappointmentid)
+                VALUES (NEW.employeeid, slot, NEW.spaappointmentid);
+            SET slot = slot + INTERVAL 15 MINUTE;
+        END WHILE;
+    END IF;
+END//
+CREATE TRIGGER spaappointment_slots_delete AFTER DELETE ON spaappointment FOR EACH ROW
+BEGIN
+    DECLARE slot DATETIME DEFAULT OLD.starttime - INTERVAL (MINUTE(OLD.starttime) MOD 15) MINUTE;
+    IF OLD.state IN ('booked', 'arrived', 'done') THEN
+        WHILE slot < OLD.starttime + INTERVAL OLD.minutes MINUTE DO
+            DELETE FROM spaappointmentslot
+                WHERE employeeid = OLD.employeeid AND slotstart = slot AND spaappointmentid = OLD.spaappointmentid;
+            SET slot = slot + INTERVAL 15 MINUTE;
+        END WHILE;
     END IF;
 END//
 DELIMITER ;
