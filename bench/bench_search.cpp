@@ -51,8 +51,8 @@ struct CompactRow
     long long partnerid;
     long long userid;
     double paymentvalue;
-    unsigned textOffset; // number, comment, save token and partner, in that order
-    unsigned short numberLength, commentLength, tokenLength, partnerLength;
+    unsigned textOffset; // number, comment, save token, partner and appointment, in that order
+    unsigned short numberLength, commentLength, tokenLength, partnerLength, appointmentLength;
     unsigned char nulls; // one bit per column that may be NULL
 };
 
@@ -73,8 +73,8 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
         bench::die("execute", stmt);
     CompactRow row{};
     MYSQL_TIME when{};
-    char number[121], comment[1021], token[33], partner[401];
-    bench::ResultBinding<9> b;
+    char number[121], comment[1021], token[33], partner[401], appointment[80];
+    bench::ResultBinding<10> b;
     b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
     b.bind(1, MYSQL_TYPE_DATETIME, &when);
     b.bind(2, MYSQL_TYPE_STRING, number, sizeof number);
@@ -84,6 +84,7 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
     b.bind(6, MYSQL_TYPE_LONGLONG, &row.userid);
     b.bind(7, MYSQL_TYPE_STRING, token, sizeof token);
     b.bind(8, MYSQL_TYPE_STRING, partner, sizeof partner);
+    b.bind(9, MYSQL_TYPE_STRING, appointment, sizeof appointment);
     b.apply(stmt);
     CompactList list;
     const auto text = [&](std::size_t column, const char *buffer) {
@@ -99,8 +100,9 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
         r.commentLength = text(4, comment);
         r.tokenLength = text(7, token);
         r.partnerLength = text(8, partner);
+        r.appointmentLength = text(9, appointment);
         r.nulls = (b.isNull(3) ? 1 : 0) | (b.isNull(4) ? 2 : 0) | (b.isNull(6) ? 4 : 0) | (b.isNull(7) ? 8 : 0)
-            | (b.isNull(8) ? 16 : 0);
+            | (b.isNull(8) ? 16 : 0) | (b.isNull(9) ? 32 : 0);
         list.rows.push_back(r);
     });
     std::stable_sort(list.rows.begin(), list.rows.end(), [](const CompactRow &x, const CompactRow &y) {

@@ -147,8 +147,7 @@ int run()
     printPlan(conn, "the detail's payments (house account)",
               TSpaPartnerDetailForm::PaymentStatement(Load.houseAccount), range);
     printPlan(conn, "the empty search",
-              QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                             "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid "));
+              TSpaDM::SpaDocumentListSql());
 
     const bench::DataModuleInPlace dataModule(conn);
     bench::QuietDialogs dialogs(true);

@@ -28,6 +28,9 @@ constexpr int BatchRows = 2000;
 // too, before the partner's name.
 constexpr unsigned PlainColumns = 8;
 constexpr unsigned PlainColumnsWithToken = 9;
+// The work-order list's own statement (TSpaDM::SpaDocumentListSql), with the
+// appointment a work order came from: read by bench_search's compact fetch.
+constexpr unsigned ListColumns = 10;
 
 void createBenchTables(db::Connection &conn)
 {
@@ -293,9 +296,9 @@ PlainStatement::PlainStatement(db::Connection &conn, const char *sql, std::size_
         die("prepare", m_stmt);
     // plainFetch binds exactly the columns of PlainRow.
     const unsigned columns = mysql_stmt_field_count(m_stmt);
-    if (columns != PlainColumns && columns != PlainColumnsWithToken) {
-        std::fprintf(stderr, "prepare: %u columns, the plain fetch reads %u or %u\n", columns, PlainColumns,
-                     PlainColumnsWithToken);
+    if (columns != PlainColumns && columns != PlainColumnsWithToken && columns != ListColumns) {
+        std::fprintf(stderr, "prepare: %u columns, the plain fetches read %u, %u or %u\n", columns, PlainColumns,
+                     PlainColumnsWithToken, ListColumns);
         std::exit(1);
     }
 }
@@ -311,6 +314,10 @@ std::vector<PlainRow> plainFetch(MYSQL_STMT *stmt)
         die("execute", stmt);
     PlainRow row{};
     char number[121], comment[1021], partner[401], savetoken[33];
+    if (mysql_stmt_field_count(stmt) == ListColumns) {
+        std::fprintf(stderr, "plainFetch: the list's statement has %u columns, PlainRow fewer\n", ListColumns);
+        std::exit(1);
+    }
     const bool withToken = mysql_stmt_field_count(stmt) == PlainColumnsWithToken;
     const std::size_t partnerColumn = withToken ? 8 : 7;
     ResultBinding<PlainColumnsWithToken> b;

@@ -92,6 +92,10 @@ const std::vector<HelpSection> &helpSections()
         {"SpaSettlementForm", "obračun-provizije", "commission-settlement-commission-settlement"},
         {"SpaSettlementListForm", "obračun-provizije", "commission-settlement-commission-settlement"},
         {"SpaPaySlipForm", "obračun-provizije", "commission-settlement-commission-settlement"},
+        {"SpaBookForm", "raspored-termina", "the-appointment-book-appointments"},
+        {"SpaAppointmentForm", "termin", "an-appointment"},
+        {"SpaDaySheetForm", "dnevni-list-i-nedolasci", "the-day-sheet-and-the-no-shows"},
+        {"SpaNoShowForm", "dnevni-list-i-nedolasci", "the-day-sheet-and-the-no-shows"},
     };
     return sections;
 }

@@ -1052,6 +1052,113 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     </message>
 </context>
 <context>
+    <name>TSpaAppointmentForm</name>
+    <message>
+        <source>Termin br. %1</source>
+        <translation>Appointment no. %1</translation>
+    </message>
+    <message>
+        <source>Novi termin</source>
+        <translation>New appointment</translation>
+    </message>
+    <message>
+        <source>Klijent</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <source>Izaberi klijenta</source>
+        <translation>Choose client</translation>
+    </message>
+    <message>
+        <source>&amp;Klijent</source>
+        <translation>Cl&amp;ient</translation>
+    </message>
+    <message>
+        <source>Zaposleni</source>
+        <translation>Employee</translation>
+    </message>
+    <message>
+        <source>Izaberi zaposlenog</source>
+        <translation>Choose employee</translation>
+    </message>
+    <message>
+        <source>&amp;Zaposleni</source>
+        <translation>E&amp;mployee</translation>
+    </message>
+    <message>
+        <source>Usluge</source>
+        <translation>Services</translation>
+    </message>
+    <message>
+        <source>Dodaj &amp;uslugu</source>
+        <translation>&amp;Add service</translation>
+    </message>
+    <message>
+        <source>Uk&amp;loni uslugu</source>
+        <translation>&amp;Remove service</translation>
+    </message>
+    <message>
+        <source>U&amp;sluge</source>
+        <translation>&amp;Services</translation>
+    </message>
+    <message>
+        <source>Početak</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>&amp;Početak</source>
+        <translation>S&amp;tart</translation>
+    </message>
+    <message>
+        <source> min</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>Trajanje</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>&amp;Trajanje</source>
+        <translation>&amp;Length</translation>
+    </message>
+    <message>
+        <source>Napomena</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>N&amp;apomena</source>
+        <translation>&amp;Note</translation>
+    </message>
+    <message>
+        <source>U r&amp;edu</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Otkaži</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Dodaj uslugu</source>
+        <translation>Add service</translation>
+    </message>
+    <message>
+        <source>Ukloni uslugu</source>
+        <translation>Remove service</translation>
+    </message>
+    <message>
+        <source>%1 (%2 min)</source>
+        <translation>%1 (%2 min)</translation>
+    </message>
+    <message>
+        <source>Dodajte bar jednu uslugu.</source>
+        <translation>Add at least one service.</translation>
+    </message>
+    <message>
+        <source>Zakazati u %1?</source>
+        <translation>Book at %1?</translation>
+    </message>
+</context>
+<context>
     <name>TSpaAuditForm</name>
     <message>
         <source>Promene procenata</source>
@@ -1112,6 +1219,322 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>razlog: %1</source>
         <translation>reason: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaBook</name>
+    <message>
+        <source>Zakazan</source>
+        <translation>Booked</translation>
+    </message>
+    <message>
+        <source>Stigao</source>
+        <translation>Arrived</translation>
+    </message>
+    <message>
+        <source>Naplaćen</source>
+        <translation>Checked out</translation>
+    </message>
+    <message>
+        <source>Nije došao</source>
+        <translation>No-show</translation>
+    </message>
+    <message>
+        <source>Otkazan</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>Izaberite zaposlenog.</source>
+        <translation>Choose an employee.</translation>
+    </message>
+    <message>
+        <source>Unesite početak termina.</source>
+        <translation>Enter the start of the appointment.</translation>
+    </message>
+    <message>
+        <source>Trajanje termina mora biti od 1 do %1 minuta.</source>
+        <translation>An appointment lasts from 1 to %1 minutes.</translation>
+    </message>
+    <message>
+        <source>Termin je u međuvremenu promenjen ili obrisan; osvežite raspored.</source>
+        <translation>The appointment was changed or deleted meanwhile; refresh the book.</translation>
+    </message>
+    <message>
+        <source>Termin više nije označen kao „Stigao” (promenjen je u međuvremenu); radni nalog nije sačuvan. Otkažite ga i osvežite raspored.</source>
+        <translation>The appointment is no longer marked “Arrived” (it was changed meanwhile); the work order was not saved. Cancel it and refresh the book.</translation>
+    </message>
+    <message>
+        <source>Zaposleni već ima termin u to vreme: %1, %2–%3 (termin br. %4).</source>
+        <translation>The employee already has an appointment at that time: %1, %2–%3 (appointment no. %4).</translation>
+    </message>
+    <message>
+        <source>bez klijenta</source>
+        <translation>no client</translation>
+    </message>
+    <message>
+        <source>Zaposleni već ima termin u to vreme.</source>
+        <translation>The employee already has an appointment at that time.</translation>
+    </message>
+    <message>
+        <source>Prvi slobodan termin: %1.</source>
+        <translation>First free start: %1.</translation>
+    </message>
+    <message>
+        <source>U narednih %1 dana nema slobodnog termina te dužine.</source>
+        <translation>There is no free time of that length in the next %1 days.</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaBookForm</name>
+    <message>
+        <source>Raspored</source>
+        <translation>Appointments</translation>
+    </message>
+    <message>
+        <source>&lt; &amp;Prethodni</source>
+        <translation>&lt; &amp;Previous</translation>
+    </message>
+    <message>
+        <source>&amp;Danas</source>
+        <translation>&amp;Today</translation>
+    </message>
+    <message>
+        <source>&amp;Sledeći &gt;</source>
+        <translation>Ne&amp;xt &gt;</translation>
+    </message>
+    <message>
+        <source>Datu&amp;m...</source>
+        <translation>&amp;Date...</translation>
+    </message>
+    <message>
+        <source>N&amp;edelja</source>
+        <translation>&amp;Week</translation>
+    </message>
+    <message>
+        <source>&amp;Zakaži</source>
+        <translation>&amp;Book</translation>
+    </message>
+    <message>
+        <source>St&amp;igao</source>
+        <translation>&amp;Arrived</translation>
+    </message>
+    <message>
+        <source>&amp;Naplati</source>
+        <translation>&amp;Check out</translation>
+    </message>
+    <message>
+        <source>Ni&amp;je došao</source>
+        <translation>No-s&amp;how</translation>
+    </message>
+    <message>
+        <source>Otkaži &amp;termin</source>
+        <translation>Ca&amp;ncel appointment</translation>
+    </message>
+    <message>
+        <source>Dnevni &amp;list</source>
+        <translation>Day &amp;sheet</translation>
+    </message>
+    <message>
+        <source>Nis&amp;u došli</source>
+        <translation>No-shows &amp;list</translation>
+    </message>
+    <message>
+        <source>&amp;Radno vreme</source>
+        <translation>Wor&amp;king hours</translation>
+    </message>
+    <message>
+        <source>Trajanje uslu&amp;ge</source>
+        <translation>Service len&amp;gth</translation>
+    </message>
+    <message>
+        <source>Zatvori</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Zat&amp;vori</source>
+        <translation>Clos&amp;e</translation>
+    </message>
+    <message>
+        <source>&amp;Otvori</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>D&amp;an</source>
+        <translation>Da&amp;y</translation>
+    </message>
+    <message>
+        <source>%1, nedelja %2 – %3</source>
+        <translation>%1, week %2 – %3</translation>
+    </message>
+    <message>
+        <source>Učitavanje je prekinuto; „Danas”, „Prethodni” ili „Sledeći” učitava ponovo.</source>
+        <translation>Loading was stopped; “Today”, “Previous” or “Next” loads again.</translation>
+    </message>
+    <message>
+        <source>Termina: %1</source>
+        <translation>Appointments: %1</translation>
+    </message>
+    <message>
+        <source>: slobodno (Enter zakazuje)</source>
+        <translation>: free (Enter books)</translation>
+    </message>
+    <message>
+        <source>Termin je „%1” i više se ne menja.</source>
+        <translation>The appointment is “%1” and no longer changes.</translation>
+    </message>
+    <message>
+        <source>Termin je u međuvremenu promenjen; raspored je osvežen.</source>
+        <translation>The appointment was changed meanwhile; the book has been refreshed.</translation>
+    </message>
+    <message>
+        <source>Otkazati termin: %1?</source>
+        <translation>Cancel the appointment: %1?</translation>
+    </message>
+    <message>
+        <source>Klijent nije došao: %1?</source>
+        <translation>The client did not come: %1?</translation>
+    </message>
+    <message>
+        <source>Naplaćuje se termin klijenta koji je stigao („Stigao”); ovaj termin je „%1”.</source>
+        <translation>Only an appointment whose client has arrived (“Arrived”) is checked out; this one is “%1”.</translation>
+    </message>
+    <message>
+        <source>obrisan</source>
+        <translation>deleted</translation>
+    </message>
+    <message>
+        <source>Usluga „%1” više nije među proizvodima; naplatite je u radnom nalogu.</source>
+        <translation>The service “%1” is no longer among the products; charge it in a work order.</translation>
+    </message>
+    <message>
+        <source>Radno vreme</source>
+        <translation>Working hours</translation>
+    </message>
+    <message>
+        <source>Radno vreme (od-do, na primer 08:00-20:00):</source>
+        <translation>Working hours (from-to, for example 08:00-20:00):</translation>
+    </message>
+    <message>
+        <source>Radno vreme se piše kao „08:00-20:00”, u četvrtima sata, s početkom pre kraja.</source>
+        <translation>Working hours are written as “08:00-20:00”, in quarter hours, the start before the end.</translation>
+    </message>
+    <message>
+        <source>Trajanje usluge</source>
+        <translation>Service length</translation>
+    </message>
+    <message>
+        <source>Uobičajeno trajanje usluge „%1” u minutima:</source>
+        <translation>The usual length of the service “%1” in minutes:</translation>
+    </message>
+    <message>
+        <source>Trajanje je ceo broj minuta od 5 do %1.</source>
+        <translation>The length is a whole number of minutes from 5 to %1.</translation>
+    </message>
+    <message>
+        <source>Zakazati u %1?</source>
+        <translation>Book at %1?</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaBookListForm</name>
+    <message>
+        <source>Dnevni list</source>
+        <translation>Day sheet</translation>
+    </message>
+    <message>
+        <source>Nisu došli</source>
+        <translation>No-shows</translation>
+    </message>
+    <message>
+        <source>Zaposleni</source>
+        <translation>Employee</translation>
+    </message>
+    <message>
+        <source>Izaberi zaposlenog</source>
+        <translation>Choose employee</translation>
+    </message>
+    <message>
+        <source>Svi zaposleni</source>
+        <translation>All employees</translation>
+    </message>
+    <message>
+        <source>Termina: %1, ukupno %2 h %3 min</source>
+        <translation>Appointments: %1, in all %2 h %3 min</translation>
+    </message>
+    <message>
+        <source>Nedolazaka: %1</source>
+        <translation>No-shows: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TSpaBookModel</name>
+    <message>
+        <source>slobodno</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>(bez klijenta)</source>
+        <translation>(no client)</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, %4%5</source>
+        <translation>%1, %2, %3, %4%5</translation>
+    </message>
+    <message>
+        <source>ponedeljak</source>
+        <translation>Monday</translation>
+    </message>
+    <message>
+        <source>utorak</source>
+        <translation>Tuesday</translation>
+    </message>
+    <message>
+        <source>sreda</source>
+        <translation>Wednesday</translation>
+    </message>
+    <message>
+        <source>četvrtak</source>
+        <translation>Thursday</translation>
+    </message>
+    <message>
+        <source>petak</source>
+        <translation>Friday</translation>
+    </message>
+    <message>
+        <source>subota</source>
+        <translation>Saturday</translation>
+    </message>
+    <message>
+        <source>nedelja</source>
+        <translation>Sunday</translation>
+    </message>
+    <message>
+        <source>pon</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>uto</source>
+        <translation>Tue</translation>
+    </message>
+    <message>
+        <source>sre</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>čet</source>
+        <translation>Thu</translation>
+    </message>
+    <message>
+        <source>pet</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>sub</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <source>ned</source>
+        <translation>Sun</translation>
     </message>
 </context>
 <context>
@@ -1353,6 +1776,30 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Vezu sa obračunom provizije upisuju samo zaključenje i ponovno otvaranje obračuna.</source>
         <translation>Only closing and reopening a settlement write the link to a commission settlement.</translation>
+    </message>
+    <message>
+        <source>Iz rasporeda</source>
+        <translation>From the book</translation>
+    </message>
+    <message>
+        <source>Početak</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Kraj</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Usluge</source>
+        <translation>Services</translation>
+    </message>
+    <message>
+        <source>Stanje</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Napomena</source>
+        <translation>Note</translation>
     </message>
 </context>
 <context>
@@ -1860,6 +2307,10 @@ When you have removed the cause, choose &quot;Try again&quot;; &quot;Quit&quot; 
     <message>
         <source>Obračun</source>
         <translation>Settlement</translation>
+    </message>
+    <message>
+        <source>Raspored</source>
+        <translation>Appointments</translation>
     </message>
 </context>
 <context>

@@ -21,9 +21,14 @@
 
 TSpaDM *SpaDM = nullptr;
 
-const QString TSpaDM::SpaDocumentSql = QStringLiteral(
-    "SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd LEFT JOIN partner AS p "
-    "ON sd.partnerid = p.partnerid WHERE sd.spadocumentid = -1");
+QString TSpaDM::SpaDocumentListSql()
+{
+    return QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner, CONCAT(ap.starttime,'') AS Appointment "
+                          "FROM spadocument AS sd LEFT JOIN partner AS p ON sd.partnerid = p.partnerid "
+                          "LEFT JOIN spaappointment AS ap ON ap.spadocumentid = sd.spadocumentid ");
+}
+
+const QString TSpaDM::SpaDocumentSql = TSpaDM::SpaDocumentListSql() + QStringLiteral("WHERE sd.spadocumentid = -1");
 
 const QString TSpaDM::SpaDocumentItemSql =
     QStringLiteral("SELECT sdi.*, ") + SpaMoney::itemTotalSql(QStringLiteral("sdi"))
@@ -126,6 +131,8 @@ void TSpaDM::CreateDatasets()
     SpaDocumentZQPartner = declare(SpaDocumentZQ, "Partner", FieldType::Text, 100, false);
     SpaDocumentZQsavetoken = declare(SpaDocumentZQ, "savetoken", FieldType::Text, 32, false);
     SpaDocumentZQdayslot = declare(SpaDocumentZQ, "dayslot", FieldType::Int64, 0, false);
+    // The appointment a work order was checked out from (its start), if any.
+    SpaDocumentZQAppointment = declare(SpaDocumentZQ, "Appointment", FieldType::Text, 19, false, tr("Iz rasporeda"));
     SpaDocumentDS = new db::DataSource(SpaDocumentZQ, this);
     SpaDocumentZQ->setBeforePost([this](db::Dataset &ds) { SpaDocumentZQBeforePost(ds); });
     SpaDocumentZQ->setBeforeDelete([this](db::Dataset &ds) { CommonBeforeDelete(ds); });
@@ -332,6 +339,19 @@ void TSpaDM::CreateDatasets()
     declare(SpaPaySlipCDS, "Commission", FieldType::Double, 0, false, tr("Provizija"), money);
     SpaPaySlipDS = sortable(SpaPaySlipCDS, {"number", "documentdatetime", "Partner", "productname", "quantity",
                                             "ItemValue", "profitpercent", "Commission"});
+    // The book's lines: one employee's day sheet, and the no-shows of a period.
+    for (db::MemDataset **lines : {&SpaDaySheetCDS, &SpaNoShowCDS}) {
+        *lines = newLines(lines == &SpaDaySheetCDS ? "SpaDaySheetCDS" : "SpaNoShowCDS");
+        declare(*lines, "starttime", FieldType::DateTime, 0, false, tr("Početak"));
+        declare(*lines, "EndTime", FieldType::Text, 5, false, tr("Kraj"));
+        declare(*lines, "Employee", FieldType::Text, 100, false, tr("Zaposleni"));
+        declare(*lines, "Client", FieldType::Text, 100, false, tr("Klijent"));
+        declare(*lines, "Services", FieldType::Text, 255, false, tr("Usluge"));
+        declare(*lines, "State", FieldType::Text, 20, false, tr("Stanje"));
+        declare(*lines, "note", FieldType::Text, 255, false, tr("Napomena"));
+    }
+    SpaDaySheetDS = sortable(SpaDaySheetCDS, {"starttime", "Employee", "Client", "Services", "State"});
+    SpaNoShowDS = sortable(SpaNoShowCDS, {"starttime", "Employee", "Client", "Services", "State"});
 
     SpaStatementCDS = newLines("SpaStatementCDS");
     declare(SpaStatementCDS, "Line", FieldType::Int64, 0, false, tr("Rb."));

@@ -200,6 +200,7 @@ public:
     // Which of its day's rows a save of the work order writes (0-7, see
     // schema step 6): each save takes one at random.
     db::Field *SpaDocumentZQdayslot;
+    db::Field *SpaDocumentZQAppointment;
 
     db::LiveQuery *SpaDocumentItemZQ;
     db::DataSource *SpaDocumentItemDS;
@@ -268,10 +269,19 @@ public:
     db::DataSource *SpaSettlementListDS;
     db::MemDataset *SpaPaySlipCDS;
     db::DataSource *SpaPaySlipDS;
+    // The appointment book's day sheet and no-show list.
+    db::MemDataset *SpaDaySheetCDS;
+    db::DataSource *SpaDaySheetDS;
+    db::MemDataset *SpaNoShowCDS;
+    db::DataSource *SpaNoShowDS;
     // The client statement's lines.
     db::MemDataset *SpaStatementCDS;
     db::DataSource *SpaStatementDS;
 
+    // The work orders as the list shows them, without a WHERE part (it ends
+    // with a blank): the header, the partner's name and the start of the
+    // appointment it was checked out from.
+    static QString SpaDocumentListSql();
     // Statements of the datasets at creation (each selects no row).
     static const QString SpaDocumentSql;
     static const QString SpaDocumentItemSql;

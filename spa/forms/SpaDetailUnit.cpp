@@ -720,6 +720,8 @@ bool TSpaDetailForm::SaveWorkOrder()
                 number->setString(PlaceholderNumber(FSaveToken));
             SaveHeader();
             DocumentItemsApply();
+            if (SaveInTransaction)
+                SaveInTransaction(SpaDM->SpaDocumentZQspadocumentid->asInt64());
             if (newHeader) {
                 doc->edit();
                 number->setString(wanted);

@@ -85,6 +85,11 @@ public:
     // then everything but the payment is read-only, and SettledLabel says why.
     qint64 SettlementID() const { return FSettlementID; }
     QLabel *SettledLabel = nullptr;
+    // Called inside the save's transaction, after the work order and its
+    // items are written and before the commit, with the work order's id:
+    // what it writes is stored with the work order or not at all, and an
+    // error it throws fails the save. Empty: nothing.
+    std::function<void(qint64 documentId)> SaveInTransaction;
 
     double SumValue() const { return FSumValue; }
     double SumValueWithVAT() const { return FSumValueWithVAT; }

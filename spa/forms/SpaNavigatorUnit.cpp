@@ -28,9 +28,6 @@ const QString KeyDateTo = QStringLiteral("dateto");
 const QString KeyPartner = QStringLiteral("partner");
 const QString KeyComment = QStringLiteral("comment");
 
-// The work-order statement without a WHERE part (it ends with a blank).
-const QString BaseSql = QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                                       "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid ");
 
 const QString ListSort = QStringLiteral("documentdatetime DESC, spadocumentid DESC");
 
@@ -150,8 +147,8 @@ QString TSpaNavigatorForm::ParseSQL(db::Params &params)
     add(KeyComment, QStringLiteral("sd.comment LIKE :comment") + LikeEscape,
         prefixPattern(SearchVLE->value(KeyComment)));
     if (conditions.isEmpty())
-        return BaseSql;
-    return BaseSql + QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+        return TSpaDM::SpaDocumentListSql();
+    return TSpaDM::SpaDocumentListSql() + QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 void TSpaNavigatorForm::FindButtonClick()

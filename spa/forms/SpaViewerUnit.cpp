@@ -7,6 +7,7 @@
 #include "platform/ui/windowstate.h"
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaAuditUnit.h"
+#include "spa/forms/SpaBookUnit.h"
 #include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaSettlementUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
@@ -32,14 +33,15 @@ enum ViewerImage : int {
     ImageEdit = 1,
     ImageDelete = 2,
     ImageCommission = 3,
+    ImageBook = 4,
     ImageProfit = 6,
     ImagePartners = 7,
     ImageCount = 8,
 };
 
 // The list's own pictures, drawn in code: a plus, a pencil, a cross, a
-// coin, a percent sign and two people; the two spare places hold plain
-// shapes.
+// coin, a calendar sheet, a percent sign and two people; the spare place
+// holds a plain shape.
 QIcon drawImage(int index)
 {
     QPixmap pixmap(ui::ImageList::Size, ui::ImageList::Size);
@@ -68,6 +70,17 @@ QIcon drawImage(int index)
         p.setBrush(QColor(0xf2, 0xc1, 0x2e));
         p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
         p.drawEllipse(QPointF(8, 8), 3.5, 3.5);
+        break;
+    case ImageBook:
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 2.5, 13, 12));
+        p.fillRect(QRectF(2, 3, 12, 3), QColor(0xc6, 0x28, 0x28));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1f, 0x4e, 0x8c));
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col)
+                p.drawRect(QRectF(3.5 + col * 3.5, 7.5 + row * 3.5, 2, 2));
         break;
     case ImageProfit: {
         QFont font = p.font();
@@ -161,6 +174,8 @@ void TSpaViewerForm::CreateActions()
         action.setToolTip(manager ? QString() : TSpaSettlementForm::ManagerOnlyText());
     });
     SpaSettlement->runUpdate();
+    SpaBook = add("SpaBook", tr("Raspored"), {QKeySequence(Qt::CTRL | Qt::Key_R)}, ImageBook,
+                  &TSpaViewerForm::SpaBookExecute);
 }
 
 // After the base's own buttons: add, edit, delete, a gap, partners, profit,
@@ -181,6 +196,7 @@ void TSpaViewerForm::CreateToolBar()
     ActionTB->addAction(SpaCommission);
     ActionTB->addAction(SpaAudit);
     ActionTB->addAction(SpaSettlement);
+    ActionTB->addAction(SpaBook);
 }
 
 void TSpaViewerForm::CreateGrid()
@@ -191,7 +207,7 @@ void TSpaViewerForm::CreateGrid()
     // Titles and formats come from the fields; -1 keeps the field's width.
     DBG->setColumns({ui::readOnlyColumn("number", 80), ui::readOnlyColumn("documentdatetime", -1),
                      ui::readOnlyColumn("Partner", 120), ui::readOnlyColumn("comment", 100),
-                     ui::readOnlyColumn("paymentvalue", -1)});
+                     ui::readOnlyColumn("paymentvalue", -1), ui::readOnlyColumn("Appointment", -1)});
 }
 
 void TSpaViewerForm::CreatePopupMenu()
@@ -206,6 +222,7 @@ void TSpaViewerForm::CreatePopupMenu()
     PopupMenu->addAction(SpaCommission);
     PopupMenu->addAction(SpaAudit);
     PopupMenu->addAction(SpaSettlement);
+    PopupMenu->addAction(SpaBook);
     PopupMenu->addSeparator();
     PopupMenu->addAction(ColumnsVisibility);
 }
@@ -279,6 +296,13 @@ void TSpaViewerForm::SpaSettlementExecute()
     if (!SpaDM->UserIsManager())
         return;
     runModal(host::createForm<TSpaSettlementForm>(this));
+}
+
+void TSpaViewerForm::SpaBookExecute()
+{
+    runModal(host::createForm<TSpaBookForm>(this));
+    // A check-out in the book may have added a work order to the list.
+    DBG->setFocus(Qt::OtherFocusReason);
 }
 
 void TSpaViewerForm::DBGDblClick()

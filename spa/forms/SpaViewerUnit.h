@@ -28,6 +28,7 @@ public:
     ui::Action *SpaCommission = nullptr;
     ui::Action *SpaAudit = nullptr;
     ui::Action *SpaSettlement = nullptr;
+    ui::Action *SpaBook = nullptr;
 
     // Opens the dataset if needed, appends a work order and edits it.
     void CustomAddExecute();
@@ -43,6 +44,8 @@ public:
     void SpaCommissionExecute();
     void SpaAuditExecute();
     void SpaSettlementExecute();
+    // The appointment book "Raspored", modal.
+    void SpaBookExecute();
 
     // The grid's double click: edits the current row unless the click was
     // on the title row.

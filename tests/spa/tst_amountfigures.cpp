@@ -261,7 +261,9 @@ TEST_P(StoredPaymentTest, ReadsTheSameInTheListItsCsvThePartnerWindowsAndTheStat
     const QStringList csv = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(csv.size(), 2);
     const QChar separator = console::csvSeparator(QLocale());
-    EXPECT_EQ(csv.at(1).section(separator, -1), console::csvField(shown, separator));
+    // The payment is the fifth column (the appointment a work order came
+    // from follows it).
+    EXPECT_EQ(csv.at(1).section(separator, 4, 4), console::csvField(shown, separator));
 
     // "Partneri" and the partner's detail.
     std::unique_ptr<TSpaPartnerForm> partners(

@@ -14,6 +14,10 @@
 #include "spa/data/SpaDMUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/host/createform.h"
+#include "spa/data/SpaBook.h"
+#include "spa/forms/SpaBookUnit.h"
+#include "tests/spa/support/booksupport.h"
+#include "tests/spa/support/bookingrace.h"
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/spa/support/workstationrace.h"
@@ -396,6 +400,81 @@ TEST_F(Cluster, WorkstationsSavingWhileThePeriodClosesOnAnotherNode)
         EXPECT_EQ(countOf(c, QStringLiteral("SELECT items FROM spasettlement WHERE spasettlementid = :s"), range),
                   race.saved);
     }
+}
+
+// Eight workstations spread over the three nodes book the same slot of one
+// employee at once: the nodes' certification lets one through, the others
+// are told who took it and offered the slot after it, and every node holds
+// the one booking.
+TEST_F(Cluster, EightWorkstationsOnThreeNodesBookingTheSameSlot)
+{
+    spatest::SpaFixture fx;
+    const qint64 mila = fx.addEmployee(QStringLiteral("Mila"), QStringLiteral("Milić"));
+    cluster->waitUntilApplied(fx.params().database);
+    std::vector<db::ConnectionParams> workstations;
+    for (int i = 0; i < 8; ++i) {
+        const int node = i % Nodes + 1;
+        workstations.push_back(cluster->serverList({node}, fx.params().database));
+    }
+    TSpaAppointment wanted;
+    wanted.EmployeeID = mila;
+    wanted.Start = QDateTime(QDate(2027, 3, 15), QTime(10, 0));
+    wanted.Minutes = 60;
+    wanted.Services = {{1, QStringLiteral("Masaža"), 60}};
+    const spatest::BookingRace race = spatest::raceForSlot(workstations, wanted);
+    EXPECT_TRUE(race.errors.isEmpty()) << race.errors.join(u'\n').toStdString();
+    ASSERT_EQ(race.stored.size(), 1u);
+    EXPECT_EQ(race.told.size(), workstations.size() - 1);
+    for (const TSpaTimeTaken &t : race.told) {
+        EXPECT_EQ(t.TakenBy.AppointmentID, race.stored.front());
+        EXPECT_EQ(t.NextFree, QDateTime(QDate(2027, 3, 15), QTime(11, 0)));
+    }
+    for (int node = 1; node <= Nodes; ++node) {
+        SCOPED_TRACE("node " + std::to_string(node));
+        db::Connection c;
+        c.open(cluster->socketParams(node, fx.params().database));
+        c.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
+        EXPECT_EQ(countOf(c, QStringLiteral("SELECT COUNT(*) FROM spaappointment")), 1);
+        EXPECT_EQ(countOf(c, QStringLiteral("SELECT COUNT(*) FROM spaappointmentslot")), 4);
+        EXPECT_EQ(countOf(c, QStringLiteral("SELECT spaappointmentid FROM spaappointment")), race.stored.front());
+    }
+}
+
+// A check-out on one node: the work order and its done appointment are on
+// every node, as one transaction of the cluster.
+TEST_F(Cluster, ACheckOutOnOneNodeIsOnEveryNode)
+{
+    spatest::SpaFixture fx;
+    spatest::BookSetup book(fx);
+    const qint64 appointment =
+        book.book(book.mila, QDateTime(QDate(2027, 3, 15), QTime(9, 0)), 75, TSpaState::Arrived);
+    cluster->waitUntilApplied(fx.params().database);
+    fx.connection().open(cluster->serverList({2}, fx.params().database));
+    ASSERT_TRUE(fx.connection().isClusterNode());
+    ScriptedDialogs dialogs;
+    spatest::openWorkOrderList();
+    std::unique_ptr<TSpaDetailForm> editor(
+        TSpaBookForm::CheckOutEditor(nullptr, appointment, TSpaDetailForm::OnClose::Keep));
+    ASSERT_TRUE(editor);
+    editor->show();
+    editor->CustomOK->execute();
+    EXPECT_FALSE(editor->isVisible());
+    const qint64 document = SpaDM->SpaDocumentZQspadocumentid->asInt64();
+    for (int node = 1; node <= Nodes; ++node) {
+        SCOPED_TRACE("node " + std::to_string(node));
+        db::Connection c;
+        c.open(cluster->socketParams(node, fx.params().database));
+        c.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
+        EXPECT_EQ(countOf(c, QStringLiteral("SELECT COUNT(*) FROM spadocumentitem WHERE spadocumentid = :d"),
+                          {{QStringLiteral("d"), document}}),
+                  2);
+        EXPECT_EQ(c.query(QStringLiteral("SELECT CONCAT(state, ' ', spadocumentid) FROM spaappointment"))
+                      .rows.at(0)
+                      .text(0),
+                  QStringLiteral("done %1").arg(document));
+    }
+    editor.reset();
+    dialogs.verifyAllShown();
 }
 
 // Held from a second connection on the same node: every row and gap of the

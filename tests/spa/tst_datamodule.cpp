@@ -195,8 +195,7 @@ TEST(SavingAWorkOrder, editingKeepsItsOwnNumber)
     SpaFixture fx;
     fx.addWorkOrder(QStringLiteral("1/24"), at("2024-03-01 10:00:00"));
     db::LiveQuery &ds = *SpaDM->SpaDocumentZQ;
-    ds.setSql(QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                             "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid"));
+    ds.setSql(TSpaDM::SpaDocumentListSql());
     ds.open();
     ds.edit();
     SpaDM->SpaDocumentZQcomment->setString(QStringLiteral("izmena"));

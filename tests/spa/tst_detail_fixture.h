@@ -49,8 +49,7 @@ protected:
     {
         if (doc()->isActive())
             doc()->close();
-        doc()->setSql(QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                                     "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid"));
+        doc()->setSql(TSpaDM::SpaDocumentListSql());
         doc()->setSortedFields(QStringLiteral("spadocumentid"));
         doc()->open();
     }

@@ -24,8 +24,9 @@
 
 namespace {
 
-const QString BaseSql = QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                                       "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid ");
+const QString BaseSql = QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner, CONCAT(ap.starttime,'') AS Appointment "
+                                       "FROM spadocument AS sd LEFT JOIN partner AS p ON sd.partnerid = p.partnerid "
+                                       "LEFT JOIN spaappointment AS ap ON ap.spadocumentid = sd.spadocumentid ");
 const QStringList Keys = {QStringLiteral("number"), QStringLiteral("datefrom"), QStringLiteral("dateto"),
                           QStringLiteral("partner"), QStringLiteral("comment")};
 

@@ -281,6 +281,7 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
         {form->SpaCommission, "SpaCommission", "Zarada", QKeySequence(Qt::CTRL | Qt::Key_K), 3},
         {form->SpaAudit, "SpaAudit", "Promene", QKeySequence(Qt::CTRL | Qt::Key_J), 6},
         {form->SpaSettlement, "SpaSettlement", "Obračun", QKeySequence(Qt::CTRL | Qt::Key_O), 3},
+        {form->SpaBook, "SpaBook", "Raspored", QKeySequence(Qt::CTRL | Qt::Key_R), 4},
     };
     EXPECT_EQ(form->ImageList.count(), 8);
     for (const Expected &e : actions) {
@@ -295,7 +296,7 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
 
     // Toolbar: the base's button, then ours with an 8-pixel gap.
     const QList<QAction *> tb = form->ActionTB->actions();
-    ASSERT_EQ(tb.size(), 10);
+    ASSERT_EQ(tb.size(), 11);
     EXPECT_EQ(tb[0], form->ColumnsVisibility);
     EXPECT_EQ(tb[1], form->CustomAdd);
     EXPECT_EQ(tb[2], form->CustomEdit);
@@ -306,13 +307,14 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
     EXPECT_EQ(tb[7], form->SpaCommission);
     EXPECT_EQ(tb[8], form->SpaAudit);
     EXPECT_EQ(tb[9], form->SpaSettlement);
+    EXPECT_EQ(tb[10], form->SpaBook);
 
     const QList<QAction *> menu = form->PopupMenu->actions();
-    ASSERT_EQ(menu.size(), 11);
+    ASSERT_EQ(menu.size(), 12);
     const QList<QAction *> menuActions = {form->CustomAdd,     form->CustomEdit, form->CustomDelete,
                                           nullptr,             form->SpaPartner, form->SpaProfit,
                                           form->SpaCommission, form->SpaAudit,   form->SpaSettlement,
-                                          nullptr,             form->ColumnsVisibility};
+                                          form->SpaBook,       nullptr,          form->ColumnsVisibility};
     for (int i = 0; i < menu.size(); ++i) {
         SCOPED_TRACE(i);
         if (menuActions[i])
@@ -326,11 +328,11 @@ TEST_F(ViewerTest, ActionsToolbarMenuAndColumns)
                     234.5, QStringLiteral("masaža"));
     findAll();
     const QList<ui::GridColumn> columns = form->DBG->columns();
-    ASSERT_EQ(columns.size(), 5);
-    const char *fields[] = {"number", "documentdatetime", "Partner", "comment", "paymentvalue"};
-    const char *titles[] = {"Broj", "Datum i vreme", "Partner", "Komentar", "Plaćanje"};
+    ASSERT_EQ(columns.size(), 6);
+    const char *fields[] = {"number", "documentdatetime", "Partner", "comment", "paymentvalue", "Appointment"};
+    const char *titles[] = {"Broj", "Datum i vreme", "Partner", "Komentar", "Plaćanje", "Iz rasporeda"};
     QAbstractItemModel *model = form->DBG->model();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(fields[i]);
         EXPECT_EQ(columns[i].fieldName, QString::fromLatin1(fields[i]));
         EXPECT_EQ(model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(titles[i]));

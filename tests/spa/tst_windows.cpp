@@ -6,7 +6,10 @@
 #include "platform/ui/dbgrid.h"
 #include "platform/ui/translations.h"
 #include "spa/data/SpaDMUnit.h"
+#include "spa/forms/SpaAppointmentUnit.h"
 #include "spa/forms/SpaAuditUnit.h"
+#include "spa/forms/SpaBookReportUnit.h"
+#include "spa/forms/SpaBookUnit.h"
 #include "spa/forms/SpaCommissionUnit.h"
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/forms/SpaNavigatorUnit.h"
@@ -136,6 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"Commission",
                    [] { return host::createForm<TSpaCommissionForm>(nullptr, TSpaCommissionForm::OnClose::Keep); }},
         WindowCase{"Audit", [] { return host::createForm<TSpaAuditForm>(nullptr, TSpaAuditForm::OnClose::Keep); }},
+        WindowCase{"Book", [] { return host::createForm<TSpaBookForm>(nullptr, TSpaBookForm::OnClose::Keep); }},
+        WindowCase{"Appointment",
+                   [] {
+                       return new TSpaAppointmentForm(nullptr, TSpaAppointment{}, TSpaWorkingHours{},
+                                                      TSpaAppointmentForm::OnClose::Keep);
+                   }},
+        WindowCase{"DaySheet",
+                   [] {
+                       return host::createForm<TSpaBookListForm>(nullptr, TSpaBookListForm::Kind::DaySheet,
+                                                                 QDate(2027, 3, 15), QDate(2027, 3, 15), qint64(0),
+                                                                 QString(), TSpaBookListForm::OnClose::Keep);
+                   }},
         WindowCase{"CommissionItems",
                    [] {
                        return host::createForm<TSpaCommissionItemsForm>(

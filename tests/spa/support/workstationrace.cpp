@@ -50,8 +50,7 @@ void openWorkOrderList()
     db::LiveQuery *doc = SpaDM->SpaDocumentZQ;
     if (doc->isActive())
         doc->close();
-    doc->setSql(QStringLiteral("SELECT sd.*, CONCAT(p.name,'') AS Partner FROM spadocument AS sd "
-                               "LEFT JOIN partner AS p ON sd.partnerid = p.partnerid"));
+    doc->setSql(TSpaDM::SpaDocumentListSql());
     doc->setSortedFields(QStringLiteral("spadocumentid"));
     doc->open();
 }
