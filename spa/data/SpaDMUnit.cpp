@@ -986,7 +986,7 @@ QString TSpaDM::SettlementLinesStatement()
                           "ON e.employeeid = l.employeeid WHERE l.spasettlementid = :settlementid");
 }
 
-QString TSpaDM::SettlementItemsStatement()
+QString TSpaDM::EmployeeItemsStatement(const QString &condition)
 {
     return QStringLiteral("SELECT sdi.spadocumentitemid, sd.number, sd.documentdatetime, CONCAT(p.name,'') AS Partner, "
                           "sdi.productname, sdi.quantity, ")
@@ -994,8 +994,14 @@ QString TSpaDM::SettlementItemsStatement()
         + SpaMoney::itemCommissionSql(QStringLiteral("sdi"))
         + QStringLiteral(" AS Commission FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd "
                          "ON sd.spadocumentid = sdi.spadocumentid LEFT JOIN partner AS p ON p.partnerid = sd.partnerid "
-                         "WHERE sdi.spasettlementid = :settlementid AND sdi.employeeid = :employeeid "
-                         "ORDER BY sd.documentdatetime DESC, sd.spadocumentid DESC, sdi.sort, sdi.spadocumentitemid");
+                         "WHERE ")
+        + condition
+        + QStringLiteral(" ORDER BY sd.documentdatetime DESC, sd.spadocumentid DESC, sdi.sort, sdi.spadocumentitemid");
+}
+
+QString TSpaDM::SettlementItemsStatement()
+{
+    return EmployeeItemsStatement(QStringLiteral("sdi.spasettlementid = :settlementid AND sdi.employeeid = :employeeid"));
 }
 
 QString TSpaDM::SettlementRefusalText(const QString &serverText)

@@ -164,6 +164,11 @@ public:
     // One employee's (:employeeid) items of a settlement (:settlementid),
     // with the columns of the commission report's items statement.
     static QString SettlementItemsStatement();
+    // The items that meet `condition` (over sdi, the items, and sd, their
+    // work orders), with the columns of an employee's item list: id, work
+    // order number and date, client, product, quantity, value, percentage
+    // and commission, newest first.
+    static QString EmployeeItemsStatement(const QString &condition);
     // The program's sentence for a refusal of the settlement rules (errors
     // 1644 whose text starts with "spa-"), empty for any other error.
     static QString SettlementRefusalText(const QString &serverText);

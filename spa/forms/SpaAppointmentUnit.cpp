@@ -179,11 +179,8 @@ void TSpaAppointmentForm::EmployeeActionExecute()
 
 void TSpaAppointmentForm::AddServiceExecute()
 {
-    auto products = host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
-    if (!products)
-        return;
     host::TProductDescArr chosen;
-    if (!products->SelectProducts(chosen))
+    if (!host::SelectProducts(GlobalConsole.get(), chosen))
         return;
     for (const host::TProductDesc &product : chosen)
         AddService(product.ProductID, product.Name);

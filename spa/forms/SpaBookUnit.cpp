@@ -733,11 +733,8 @@ void TSpaBookForm::ServiceLengthExecute()
 {
     if (!SpaDM->UserIsManager())
         return;
-    auto products = host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
-    if (!products)
-        return;
     host::TProductDesc product;
-    if (!products->SelectProduct(product))
+    if (!host::SelectProduct(GlobalConsole.get(), product))
         return;
     QString minutes = QString::number(TSpaBook::ServiceMinutes(SpaDM->ZConnection(), product.ProductID));
     if (!ui::dialogs().inputQuery(tr("Trajanje usluge"), tr("Uobičajeno trajanje usluge „%1” u minutima:").arg(product.Name),

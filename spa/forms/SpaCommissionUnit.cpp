@@ -71,15 +71,8 @@ QString TSpaCommissionForm::LinesStatement(bool oneEmployee)
 
 QString TSpaCommissionForm::ItemsStatement()
 {
-    return QStringLiteral("SELECT sdi.spadocumentitemid, sd.number, sd.documentdatetime, CONCAT(p.name,'') AS Partner, "
-                          "sdi.productname, sdi.quantity, ")
-        + SpaMoney::itemValueSql(QStringLiteral("sdi")) + QStringLiteral(" AS ItemValue, sdi.profitpercent, ")
-        + SpaMoney::itemCommissionSql(QStringLiteral("sdi"))
-        + QStringLiteral(" AS Commission FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd "
-                         "ON sd.spadocumentid = sdi.spadocumentid LEFT JOIN partner AS p ON p.partnerid = sd.partnerid "
-                         "WHERE sd.documentdatetime >= :fromdate AND sd.documentdatetime <= :todate "
-                         "AND sdi.employeeid = :employeeid "
-                         "ORDER BY sd.documentdatetime DESC, sd.spadocumentid DESC, sdi.sort, sdi.spadocumentitemid");
+    return TSpaDM::EmployeeItemsStatement(QStringLiteral(
+        "sd.documentdatetime >= :fromdate AND sd.documentdatetime <= :todate AND sdi.employeeid = :employeeid"));
 }
 
 db::Params TSpaCommissionForm::RangeParams(const QDate &from, const QDate &to, qint64 employeeId)
@@ -122,39 +115,10 @@ bool TSpaCommissionForm::LoadFor(qint64 employeeId, const QString &employeeName)
     if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
         return false;
 
-    db::MemDataset &lines = *SpaDM->SpaCommissionCDS;
-    const QString index = lines.indexName().isEmpty() ? QStringLiteral("EmployeeA") : lines.indexName();
-    lines.disableControls();
-    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
-    lines.emptyDataSet();
-    lines.setIndexName(QString());
-    db::Field &id = lines.fieldByName(QStringLiteral("employeeid"));
-    db::Field &name = lines.fieldByName(QStringLiteral("Employee"));
-    db::Field &items = lines.fieldByName(QStringLiteral("Items"));
-    db::Field &value = lines.fieldByName(QStringLiteral("SumValue"));
-    db::Field &commission = lines.fieldByName(QStringLiteral("SumCommission"));
-    qint64 totalItems = 0;
-    double totalValue = 0, totalCommission = 0;
-    for (const db::Record &row : rows.rows) {
-        lines.append();
-        id.setInt64(row.int64(0));
-        name.setString(EmployeeCaption(row.int64(0), row.text(1)));
-        items.setInt64(row.int64(2));
-        // Sums of cents from the server: to the cent again only to drop
-        // the binary noise of the DOUBLE.
-        value.setDouble(SpaMoney::cents(row.dbl(3)));
-        commission.setDouble(SpaMoney::cents(row.dbl(4)));
-        lines.post();
-        totalItems += row.int64(2);
-        totalValue += value.asDouble();
-        totalCommission += commission.asDouble();
-    }
-    lines.setIndexName(index);
-    lines.first();
-
-    FTotalItems = totalItems;
-    FTotalValue = SpaMoney::cents(totalValue);
-    FTotalCommission = SpaMoney::cents(totalCommission);
+    const ItemTotals t = FillEmployeeLines(*SpaDM->SpaCommissionCDS, rows);
+    FTotalItems = t.count;
+    FTotalValue = SpaMoney::cents(t.value);
+    FTotalCommission = SpaMoney::cents(t.commission);
     SetSummary(summary(FTotalItems, FTotalValue, FTotalCommission));
     return true;
 }
@@ -199,6 +163,65 @@ void TSpaCommissionItemsForm::FormCreate()
     ui::guarded([this] { Load(); });
 }
 
+TSpaCommissionForm::ItemTotals TSpaCommissionForm::FillEmployeeLines(db::MemDataset &lines, const db::RowSet &rows)
+{
+    const QString index = lines.indexName().isEmpty() ? QStringLiteral("EmployeeA") : lines.indexName();
+    lines.disableControls();
+    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
+    lines.emptyDataSet();
+    lines.setIndexName(QString());
+    db::Field &id = lines.fieldByName(QStringLiteral("employeeid"));
+    db::Field &name = lines.fieldByName(QStringLiteral("Employee"));
+    db::Field &items = lines.fieldByName(QStringLiteral("Items"));
+    db::Field &value = lines.fieldByName(QStringLiteral("SumValue"));
+    db::Field &commission = lines.fieldByName(QStringLiteral("SumCommission"));
+    ItemTotals t;
+    for (const db::Record &row : rows.rows) {
+        lines.append();
+        id.setInt64(row.int64(0));
+        name.setString(EmployeeCaption(row.int64(0), row.text(1)));
+        items.setInt64(row.int64(2));
+        // Sums of cents from the server: to the cent again only to drop
+        // the binary noise of the DOUBLE.
+        value.setDouble(SpaMoney::cents(row.dbl(3)));
+        commission.setDouble(SpaMoney::cents(row.dbl(4)));
+        lines.post();
+        t.count += row.int64(2);
+        t.value += value.asDouble();
+        t.commission += commission.asDouble();
+    }
+    lines.setIndexName(index);
+    lines.first();
+    return t;
+}
+
+TSpaCommissionForm::ItemTotals TSpaCommissionForm::FillItemLines(db::MemDataset &lines, const db::RowSet &rows)
+{
+    static const char *const Fields[] = {"spadocumentitemid", "number", "documentdatetime", "Partner", "productname",
+                                         "quantity", "ItemValue", "profitpercent", "Commission"};
+    std::vector<db::Field *> fields;
+    for (const char *f : Fields)
+        fields.push_back(&lines.fieldByName(QString::fromLatin1(f)));
+    ItemTotals t;
+    for (const db::Record &row : rows.rows) {
+        lines.append();
+        fields[0]->setInt64(row.int64(0));
+        fields[1]->setString(row.text(1));
+        fields[2]->setDateTime(db::unpackDateTime(row.packedDateTime(2)));
+        fields[3]->setString(row.text(3));
+        fields[4]->setString(row.text(4));
+        fields[5]->setDouble(row.dbl(5));
+        fields[6]->setDouble(SpaMoney::cents(row.dbl(6)));
+        fields[7]->setDouble(row.dbl(7));
+        fields[8]->setDouble(SpaMoney::cents(row.dbl(8)));
+        lines.post();
+        ++t.count;
+        t.value += fields[6]->asDouble();
+        t.commission += fields[8]->asDouble();
+    }
+    return t;
+}
+
 bool TSpaCommissionItemsForm::Load()
 {
     const QString sql = TSpaCommissionForm::ItemsStatement();
@@ -214,29 +237,9 @@ bool TSpaCommissionItemsForm::Load()
     lines.emptyDataSet();
     // Newest first; the statement's order breaks ties.
     lines.setIndexName(QString());
-    static const char *const Fields[] = {"spadocumentitemid", "number", "documentdatetime", "Partner", "productname",
-                                         "quantity", "ItemValue", "profitpercent", "Commission"};
-    std::vector<db::Field *> fields;
-    for (const char *f : Fields)
-        fields.push_back(&lines.fieldByName(QString::fromLatin1(f)));
-    qint64 count = 0;
-    double value = 0, commission = 0;
-    for (const db::Record &row : rows.rows) {
-        lines.append();
-        fields[0]->setInt64(row.int64(0));
-        fields[1]->setString(row.text(1));
-        fields[2]->setDateTime(db::unpackDateTime(row.packedDateTime(2)));
-        fields[3]->setString(row.text(3));
-        fields[4]->setString(row.text(4));
-        fields[5]->setDouble(row.dbl(5));
-        fields[6]->setDouble(SpaMoney::cents(row.dbl(6)));
-        fields[7]->setDouble(row.dbl(7));
-        fields[8]->setDouble(SpaMoney::cents(row.dbl(8)));
-        lines.post();
-        ++count;
-        value += fields[6]->asDouble();
-        commission += fields[8]->asDouble();
-    }
+    const TSpaCommissionForm::ItemTotals t = TSpaCommissionForm::FillItemLines(lines, rows);
+    const qint64 count = t.count;
+    const double value = t.value, commission = t.commission;
     lines.first();
     SetSummary(summary(count, SpaMoney::cents(value), SpaMoney::cents(commission)));
     return true;

@@ -46,6 +46,22 @@ public:
     // The bound parameters of both statements.
     static db::Params RangeParams(const QDate &from, const QDate &to, qint64 employeeId);
 
+    // One employee's item lines from the rows of ItemsStatement() (or of a
+    // statement with its columns), into `lines`, which has its fields: the
+    // amounts in cents. Gives the count and the sums of value and commission.
+    struct ItemTotals
+    {
+        qint64 count = 0;
+        double value = 0;
+        double commission = 0;
+    };
+    static ItemTotals FillItemLines(db::MemDataset &lines, const db::RowSet &rows);
+    // The lines per employee from the rows of LinesStatement() (or of a
+    // statement with its columns), into `lines`, which has the fields of
+    // SpaCommissionCDS, sorted as they were (by employee the first time).
+    // Gives the count of items and the sums, in cents.
+    static ItemTotals FillEmployeeLines(db::MemDataset &lines, const db::RowSet &rows);
+
 private:
     qint64 FTotalItems = 0;
     double FTotalValue = 0, FTotalCommission = 0;

@@ -36,11 +36,8 @@ void TSpaDetailForm::AddItemExecute()
 {
     if (FSettlementID > 0)
         return;
-    auto products = host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
-    if (!products)
-        return;
     host::TProductDescArr chosen;
-    if (!products->SelectProducts(chosen))
+    if (!host::SelectProducts(GlobalConsole.get(), chosen))
         return;
     for (const host::TProductDesc &product : chosen)
         AddDocumentItem(product);

@@ -400,11 +400,8 @@ void TSpaProfitForm::AddProdExecute()
 {
     if (FEmployeeID <= 0)
         return;
-    auto products = host::getModuleOrReport<host::IProductModule>(GlobalConsole.get(), host::_CMN_MOD_PRODUCT_NAME);
-    if (!products)
-        return;
     host::TProductDesc product;
-    if (!products->SelectProduct(product))
+    if (!host::SelectProduct(GlobalConsole.get(), product))
         return;
     double percent = 0;
     if (!AskPercent(LoadResString(_SPA_PROD_REB_CAP), LoadResString(_SPA_PROD_REB_DESC),

@@ -131,32 +131,9 @@ bool TSpaSettlementForm::Load()
     if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
         return false;
 
-    db::MemDataset &lines = *SpaDM->SpaSettlementCDS;
-    const QString index = lines.indexName().isEmpty() ? QStringLiteral("EmployeeA") : lines.indexName();
-    lines.disableControls();
-    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
-    lines.emptyDataSet();
-    lines.setIndexName(QString());
-    db::Field &id = lines.fieldByName(QStringLiteral("employeeid"));
-    db::Field &name = lines.fieldByName(QStringLiteral("Employee"));
-    db::Field &items = lines.fieldByName(QStringLiteral("Items"));
-    db::Field &value = lines.fieldByName(QStringLiteral("SumValue"));
-    db::Field &commission = lines.fieldByName(QStringLiteral("SumCommission"));
-    double totalValue = 0, totalCommission = 0;
-    for (const db::Record &row : rows.rows) {
-        lines.append();
-        id.setInt64(row.int64(0));
-        name.setString(TSpaCommissionForm::EmployeeCaption(row.int64(0), row.text(1)));
-        items.setInt64(row.int64(2));
-        value.setDouble(SpaMoney::cents(row.dbl(3)));
-        commission.setDouble(SpaMoney::cents(row.dbl(4)));
-        lines.post();
-        FTotalItems += row.int64(2);
-        totalValue += value.asDouble();
-        totalCommission += commission.asDouble();
-    }
-    lines.setIndexName(index);
-    lines.first();
+    const TSpaCommissionForm::ItemTotals t = TSpaCommissionForm::FillEmployeeLines(*SpaDM->SpaSettlementCDS, rows);
+    FTotalItems = t.count;
+    const double totalValue = t.value, totalCommission = t.commission;
     FTotalValue = SpaMoney::cents(totalValue);
     FTotalCommission = SpaMoney::cents(totalCommission);
     const QString sums = totals(FTotalItems, FTotalValue, FTotalCommission);
@@ -368,29 +345,9 @@ bool TSpaPaySlipForm::Load()
     const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
     lines.emptyDataSet();
     lines.setIndexName(QString());
-    static const char *const Fields[] = {"spadocumentitemid", "number", "documentdatetime", "Partner", "productname",
-                                         "quantity", "ItemValue", "profitpercent", "Commission"};
-    std::vector<db::Field *> fields;
-    for (const char *f : Fields)
-        fields.push_back(&lines.fieldByName(QString::fromLatin1(f)));
-    qint64 count = 0;
-    double value = 0, commission = 0;
-    for (const db::Record &row : rows.rows) {
-        lines.append();
-        fields[0]->setInt64(row.int64(0));
-        fields[1]->setString(row.text(1));
-        fields[2]->setDateTime(db::unpackDateTime(row.packedDateTime(2)));
-        fields[3]->setString(row.text(3));
-        fields[4]->setString(row.text(4));
-        fields[5]->setDouble(row.dbl(5));
-        fields[6]->setDouble(SpaMoney::cents(row.dbl(6)));
-        fields[7]->setDouble(row.dbl(7));
-        fields[8]->setDouble(SpaMoney::cents(row.dbl(8)));
-        lines.post();
-        ++count;
-        value += fields[6]->asDouble();
-        commission += fields[8]->asDouble();
-    }
+    const TSpaCommissionForm::ItemTotals t = TSpaCommissionForm::FillItemLines(lines, rows);
+    const qint64 count = t.count;
+    const double value = t.value, commission = t.commission;
     lines.first();
     // The employee and the period head the slip, on screen and in print.
     SetSummary(tr("%1, %2: %3")

@@ -46,6 +46,18 @@ bool SelectPartner(IConsole *console, TPartnerDesc &partner)
     return partners && partners->SelectPartner(partner);
 }
 
+bool SelectProduct(IConsole *console, TProductDesc &product)
+{
+    auto products = getModuleOrReport<IProductModule>(console, _CMN_MOD_PRODUCT_NAME);
+    return products && products->SelectProduct(product);
+}
+
+bool SelectProducts(IConsole *console, TProductDescArr &chosen)
+{
+    auto products = getModuleOrReport<IProductModule>(console, _CMN_MOD_PRODUCT_NAME);
+    return products && products->SelectProducts(chosen);
+}
+
 QString EmployeeName(const TEmployeeDesc &employee)
 {
     return employee.FirstName + QLatin1Char(' ') + employee.LastName;

@@ -48,10 +48,13 @@ HostRef<T> getModuleOrReport(IConsole *console, const QString &moduleName)
     return module;
 }
 
-// The chooser of the console's employee (partner) module: false when the
-// module is missing (after the module-missing error) or nothing was chosen.
+// The chooser of the console's employee (partner, product) module: false when
+// the module is missing (after the module-missing error) or nothing was chosen.
 bool SelectEmployee(IConsole *console, TEmployeeDesc &employee);
 bool SelectPartner(IConsole *console, TPartnerDesc &partner);
+// The product module's chooser of one product, or of several.
+bool SelectProduct(IConsole *console, TProductDesc &product);
+bool SelectProducts(IConsole *console, TProductDescArr &products);
 // "First Last", as the module's windows name an employee.
 QString EmployeeName(const TEmployeeDesc &employee);
 

@@ -132,16 +132,27 @@ BEGIN
     IF NEW.spasettlementid IS NOT NULL THEN
         SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-settlement-link: only a settlement links a work order', MYSQL_ERRNO = 1644;
     END IF;
-    UPDATE spasettledday SET saves = saves + 1
-        WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8 AND spasettlementid IS NULL;
-    IF ROW_COUNT() = 0 THEN
-        -- Settled, or a day out of the rows made in advance.
-        INSERT INTO spasettledday (day, slot) VALUES (DATE(NEW.documentdatetime), NEW.dayslot MOD 8)
-            ON DUPLICATE KEY UPDATE day = day;
+    IF NEW.number LIKE '#%' THEN
+        -- A new work order under the number a save holds until its last
+        -- statement: the day is only looked at here, and written when the
+        -- work order takes its number (the update below), so that a save
+        -- writes nothing another save may want until its items are in.
+        IF EXISTS (SELECT 1 FROM spasettledday WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8
+                   AND spasettlementid IS NOT NULL) THEN
+            SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
+        END IF;
+    ELSE
         UPDATE spasettledday SET saves = saves + 1
             WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8 AND spasettlementid IS NULL;
         IF ROW_COUNT() = 0 THEN
-            SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
+            -- Settled, or a day out of the rows made in advance.
+            INSERT INTO spasettledday (day, slot) VALUES (DATE(NEW.documentdatetime), NEW.dayslot MOD 8)
+                ON DUPLICATE KEY UPDATE day = day;
+            UPDATE spasettledday SET saves = saves + 1
+                WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8 AND spasettlementid IS NULL;
+            IF ROW_COUNT() = 0 THEN
+                SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
+            END IF;
         END IF;
     END IF;
 END//
@@ -161,7 +172,9 @@ BEGIN
             OR NOT (NEW.documentdatetime <=> OLD.documentdatetime) THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-settlement-link: only a settlement links a work order', MYSQL_ERRNO = 1644;
         END IF;
-    ELSEIF NOT (NEW.documentdatetime <=> OLD.documentdatetime) THEN
+    ELSEIF NOT (NEW.documentdatetime <=> OLD.documentdatetime)
+        OR (OLD.number LIKE '#%' AND NOT (NEW.number LIKE '#%')) THEN
+        -- Dated anew, or a new work order taking its number (see the insert).
         IF OLD.spasettlementid IS NOT NULL THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the work order is in a closed settlement', MYSQL_ERRNO = 1644;
         END IF;
