@@ -134,11 +134,12 @@ BEGIN
     END IF;
     IF NEW.number LIKE '#%' THEN
         -- A new work order under the number a save holds until its last
-        -- statement: the day is only looked at here, and written when the
-        -- work order takes its number (the update below), so that a save
-        -- writes nothing another save may want until its items are in.
-        IF EXISTS (SELECT 1 FROM spasettledday WHERE day = DATE(NEW.documentdatetime) AND slot = NEW.dayslot MOD 8
-                   AND spasettlementid IS NOT NULL) THEN
+        -- statement: the settlements are only looked at here (a row that
+        -- no save writes), and the day's row is written when the work order
+        -- takes its number (the update below), so that a save holds nothing
+        -- another save may want until its items are in.
+        IF EXISTS (SELECT 1 FROM spasettlement WHERE periodstart <= DATE(NEW.documentdatetime)
+                   AND periodend >= DATE(NEW.documentdatetime)) THEN
             SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'spa-period-closed: the day is in a closed settlement', MYSQL_ERRNO = 1644;
         END IF;
     ELSE
