@@ -50,6 +50,8 @@ std::optional<double> timedStart(const QString &dataDir, const QString &configDi
     QElapsedTimer timer;
     timer.start();
     console.start();
+    // Its announcement comes on the standard error: the channel waited on.
+    console.setReadChannel(QProcess::StandardError);
     QByteArray said;
     std::optional<double> ms;
     for (QDeadlineTimer limit(StartLimitMs); !limit.hasExpired();) {
