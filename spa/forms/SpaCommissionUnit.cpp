@@ -144,16 +144,7 @@ TSpaCommissionItemsForm::TSpaCommissionItemsForm(QWidget *owner, qint64 employee
     , FFrom(from)
     , FTo(to)
 {
-    ui::GridColumn product = ui::readOnlyColumn("productname", 120);
-    product.stretch = true;
-    ui::GridColumn quantity = ui::readOnlyColumn("quantity", -1);
-    quantity.widest = QStringLiteral("99999.999");
-    ui::GridColumn percent = ui::readOnlyColumn("profitpercent", -1);
-    percent.widest = QStringLiteral("100.00");
-    SetGrid(SpaDM->SpaCommissionItemsCDS, SpaDM->SpaCommissionItemsDS,
-            {ui::readOnlyColumn("number", 70), ui::readOnlyColumn("documentdatetime", -1),
-             ui::readOnlyColumn("Partner", 120), product, quantity, TSpaBalanceLines::moneyColumn("ItemValue"), percent,
-             TSpaBalanceLines::moneyColumn("Commission")},
+    SetGrid(SpaDM->SpaCommissionItemsCDS, SpaDM->SpaCommissionItemsDS, TSpaCommissionForm::ItemColumns(),
             tr("Stavke zaposlenog"), 760, 418);
     Grid->setFocus();
 }
@@ -195,8 +186,26 @@ TSpaCommissionForm::ItemTotals TSpaCommissionForm::FillEmployeeLines(db::MemData
     return t;
 }
 
+QList<ui::GridColumn> TSpaCommissionForm::ItemColumns()
+{
+    ui::GridColumn product = ui::readOnlyColumn("productname", 120);
+    product.stretch = true;
+    ui::GridColumn quantity = ui::readOnlyColumn("quantity", -1);
+    quantity.widest = QStringLiteral("99999.999");
+    ui::GridColumn percent = ui::readOnlyColumn("profitpercent", -1);
+    percent.widest = QStringLiteral("100.00");
+    return {ui::readOnlyColumn("number", 70), ui::readOnlyColumn("documentdatetime", -1),
+            ui::readOnlyColumn("Partner", 120), product, quantity, TSpaBalanceLines::moneyColumn("ItemValue"), percent,
+            TSpaBalanceLines::moneyColumn("Commission")};
+}
+
 TSpaCommissionForm::ItemTotals TSpaCommissionForm::FillItemLines(db::MemDataset &lines, const db::RowSet &rows)
 {
+    lines.disableControls();
+    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
+    lines.emptyDataSet();
+    // Newest first; the statement's order breaks ties.
+    lines.setIndexName(QString());
     static const char *const Fields[] = {"spadocumentitemid", "number", "documentdatetime", "Partner", "productname",
                                          "quantity", "ItemValue", "profitpercent", "Commission"};
     std::vector<db::Field *> fields;
@@ -219,6 +228,7 @@ TSpaCommissionForm::ItemTotals TSpaCommissionForm::FillItemLines(db::MemDataset 
         t.value += fields[6]->asDouble();
         t.commission += fields[8]->asDouble();
     }
+    lines.first();
     return t;
 }
 
@@ -231,17 +241,8 @@ bool TSpaCommissionItemsForm::Load()
     if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
         return false;
 
-    db::MemDataset &lines = *SpaDM->SpaCommissionItemsCDS;
-    lines.disableControls();
-    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
-    lines.emptyDataSet();
-    // Newest first; the statement's order breaks ties.
-    lines.setIndexName(QString());
-    const TSpaCommissionForm::ItemTotals t = TSpaCommissionForm::FillItemLines(lines, rows);
-    const qint64 count = t.count;
-    const double value = t.value, commission = t.commission;
-    lines.first();
-    SetSummary(summary(count, SpaMoney::cents(value), SpaMoney::cents(commission)));
+    const TSpaCommissionForm::ItemTotals t = TSpaCommissionForm::FillItemLines(*SpaDM->SpaCommissionItemsCDS, rows);
+    SetSummary(summary(t.count, SpaMoney::cents(t.value), SpaMoney::cents(t.commission)));
     return true;
 }
 

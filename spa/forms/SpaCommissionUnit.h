@@ -48,7 +48,8 @@ public:
 
     // One employee's item lines from the rows of ItemsStatement() (or of a
     // statement with its columns), into `lines`, which has its fields: the
-    // amounts in cents. Gives the count and the sums of value and commission.
+    // amounts in cents, newest first, the first line current. Gives the count
+    // and the sums of value and commission.
     struct ItemTotals
     {
         qint64 count = 0;
@@ -56,6 +57,8 @@ public:
         double commission = 0;
     };
     static ItemTotals FillItemLines(db::MemDataset &lines, const db::RowSet &rows);
+    // The grid columns of an employee's item lines.
+    static QList<ui::GridColumn> ItemColumns();
     // The lines per employee from the rows of LinesStatement() (or of a
     // statement with its columns), into `lines`, which has the fields of
     // SpaCommissionCDS, sorted as they were (by employee the first time).

@@ -307,17 +307,8 @@ TSpaPaySlipForm::TSpaPaySlipForm(QWidget *owner, qint64 settlementId, qint64 emp
     , FFrom(from)
     , FTo(to)
 {
-    ui::GridColumn product = ui::readOnlyColumn("productname", 120);
-    product.stretch = true;
-    ui::GridColumn quantity = ui::readOnlyColumn("quantity", -1);
-    quantity.widest = QStringLiteral("99999.999");
-    ui::GridColumn percent = ui::readOnlyColumn("profitpercent", -1);
-    percent.widest = QStringLiteral("100.00");
-    SetGrid(SpaDM->SpaPaySlipCDS, SpaDM->SpaPaySlipDS,
-            {ui::readOnlyColumn("number", 70), ui::readOnlyColumn("documentdatetime", -1),
-             ui::readOnlyColumn("Partner", 120), product, quantity, TSpaBalanceLines::moneyColumn("ItemValue"), percent,
-             TSpaBalanceLines::moneyColumn("Commission")},
-            tr("Stavke platnog listića"), 760, 418);
+    SetGrid(SpaDM->SpaPaySlipCDS, SpaDM->SpaPaySlipDS, TSpaCommissionForm::ItemColumns(), tr("Stavke platnog listića"),
+            760, 418);
 }
 
 void TSpaPaySlipForm::FormCreate()
@@ -340,15 +331,9 @@ bool TSpaPaySlipForm::Load()
     db::RowSet rows;
     if (!RunLoad([&](db::Connection &own) { rows = own.query(sql, params); }))
         return false;
-    db::MemDataset &lines = *SpaDM->SpaPaySlipCDS;
-    lines.disableControls();
-    const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
-    lines.emptyDataSet();
-    lines.setIndexName(QString());
-    const TSpaCommissionForm::ItemTotals t = TSpaCommissionForm::FillItemLines(lines, rows);
+    const TSpaCommissionForm::ItemTotals t = TSpaCommissionForm::FillItemLines(*SpaDM->SpaPaySlipCDS, rows);
     const qint64 count = t.count;
     const double value = t.value, commission = t.commission;
-    lines.first();
     // The employee and the period head the slip, on screen and in print.
     SetSummary(tr("%1, %2: %3")
                    .arg(FCaption, RangeText(FFrom, FTo), totals(count, SpaMoney::cents(value), SpaMoney::cents(commission))));
