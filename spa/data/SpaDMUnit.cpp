@@ -680,6 +680,14 @@ QByteArray TSpaDM::SchemaStep(int version)
             out += SpaMoney::sumOfItemCommissionsSql(alias);
         else if (name == QLatin1String("itemCommission"))
             out += SpaMoney::itemCommissionSql(alias);
+        else if (name == QLatin1String("valueCents"))
+            out += SpaMoney::keptValueCentsSql(alias);
+        else if (name == QLatin1String("totalCents"))
+            out += SpaMoney::keptTotalCentsSql(alias);
+        else if (name == QLatin1String("commissionCents"))
+            out += SpaMoney::keptCommissionCentsSql(alias);
+        else if (name == QLatin1String("paymentCents"))
+            out += SpaMoney::keptPaymentCentsSql(alias);
         else
             out += m.captured(0); // the server refuses the step loudly
         at = m.capturedEnd();
@@ -781,7 +789,7 @@ TSpaRecalcPreview TSpaDM::PreviewProfitRecalculation(const QDate &start, const Q
                        "CAST(SUM(%1 AND sdi.spasettlementid IS NULL) AS SIGNED) AS changed, "
                        "CAST(SUM(%1 AND sdi.spasettlementid IS NOT NULL) AS SIGNED) AS skipped, ")
             .arg(Changes)
-        + SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi")) + QStringLiteral(" AS commissionbefore, ")
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(sdi.commissioncents)")) + QStringLiteral(" AS commissionbefore, ")
         + SpaMoney::sumOfItemCommissionsAtSql(QStringLiteral("sdi"), after) + QStringLiteral(" AS commissionafter FROM ")
         + ItemsWithRules + inRange(employeeId)
         + QStringLiteral(" GROUP BY sdi.employeeid) AS a LEFT JOIN employee AS e ON e.employeeid = a.employeeid "
@@ -990,8 +998,8 @@ QString TSpaDM::EmployeeItemsStatement(const QString &condition)
 {
     return QStringLiteral("SELECT sdi.spadocumentitemid, sd.number, sd.documentdatetime, CONCAT(p.name,'') AS Partner, "
                           "sdi.productname, sdi.quantity, ")
-        + SpaMoney::itemValueSql(QStringLiteral("sdi")) + QStringLiteral(" AS ItemValue, sdi.profitpercent, ")
-        + SpaMoney::itemCommissionSql(QStringLiteral("sdi"))
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("sdi.valuecents")) + QStringLiteral(" AS ItemValue, sdi.profitpercent, ")
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("sdi.commissioncents"))
         + QStringLiteral(" AS Commission FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd "
                          "ON sd.spadocumentid = sdi.spadocumentid LEFT JOIN partner AS p ON p.partnerid = sd.partnerid "
                          "WHERE ")

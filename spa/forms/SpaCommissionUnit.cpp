@@ -19,10 +19,6 @@
 
 namespace {
 
-const QString ItemsInRange = QStringLiteral(
-    "FROM spadocumentitem AS sdi INNER JOIN spadocument AS sd ON sd.spadocumentid = sdi.spadocumentid "
-    "WHERE sd.documentdatetime >= :fromdate AND sd.documentdatetime <= :todate");
-
 QString money(double value)
 {
     return QLocale().toString(value, 'f', 2);
@@ -59,14 +55,18 @@ QString TSpaCommissionForm::EmployeeCaption(qint64 employeeId, const QString &na
     return name.trimmed().isEmpty() ? tr("(zaposleni %1)").arg(employeeId) : name;
 }
 
+// The totals kept per employee and day (whole days: the range's dates).
 QString TSpaCommissionForm::LinesStatement(bool oneEmployee)
 {
     return QStringLiteral("SELECT a.employeeid, CONCAT(e.firstname,' ',e.lastname) AS Employee, a.Items, a.SumValue, "
-                          "a.SumCommission FROM (SELECT sdi.employeeid, COUNT(*) AS Items, ")
-        + SpaMoney::sumOfItemValuesSql(QStringLiteral("sdi")) + QStringLiteral(" AS SumValue, ")
-        + SpaMoney::sumOfItemCommissionsSql(QStringLiteral("sdi")) + QStringLiteral(" AS SumCommission ")
-        + ItemsInRange + (oneEmployee ? QStringLiteral(" AND sdi.employeeid = :employeeid") : QString())
-        + QStringLiteral(" GROUP BY sdi.employeeid) AS a LEFT JOIN employee AS e ON e.employeeid = a.employeeid");
+                          "a.SumCommission FROM (SELECT ed.employeeid, CAST(SUM(ed.items) AS SIGNED) AS Items, ")
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(ed.valuecents)")) + QStringLiteral(" AS SumValue, ")
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(ed.commissioncents)"))
+        + QStringLiteral(" AS SumCommission FROM spaemployeeday AS ed "
+                         "WHERE ed.day >= DATE(:fromdate) AND ed.day <= DATE(:todate)")
+        + (oneEmployee ? QStringLiteral(" AND ed.employeeid = :employeeid") : QString())
+        + QStringLiteral(" GROUP BY ed.employeeid HAVING SUM(ed.items) > 0) AS a "
+                         "LEFT JOIN employee AS e ON e.employeeid = a.employeeid");
 }
 
 QString TSpaCommissionForm::ItemsStatement()

@@ -22,8 +22,7 @@ namespace {
 QString rangeOf(int partnerID)
 {
     return QStringLiteral("WHERE sd.partnerid = %1 AND sd.documentdatetime >= :fromdate "
-                          "AND sd.documentdatetime <= :todate "
-                          "GROUP BY sd.spadocumentid ORDER BY sd.spadocumentid")
+                          "AND sd.documentdatetime <= :todate ORDER BY sd.spadocumentid")
         .arg(partnerID);
 }
 
@@ -54,10 +53,11 @@ TSpaPartnerDetailForm::~TSpaPartnerDetailForm() = default;
 
 QString TSpaPartnerDetailForm::InvoicedStatement(int partnerID)
 {
+    // The total kept per work order; one without items has only its payment.
     return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, ")
-        + SpaMoney::sumOfItemTotalsSql(QStringLiteral("sdi"))
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("t.totalcents"))
         + QStringLiteral(" AS SumValueWithVAT, 0.0 AS SumPaymentValue FROM spadocument AS sd "
-                         "INNER JOIN spadocumentitem AS sdi ON sdi.spadocumentid = sd.spadocumentid ")
+                         "INNER JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid AND t.items > 0 ")
         + rangeOf(partnerID);
 }
 
@@ -65,7 +65,7 @@ QString TSpaPartnerDetailForm::PaymentStatement(int partnerID)
 {
     return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, "
                           "0.0 AS SumValueWithVAT, ")
-        + SpaMoney::sumOfPaymentsSql(QStringLiteral("sd"))
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("sd.paymentcents"))
         + QStringLiteral(" AS SumPaymentValue FROM spadocument AS sd ") + rangeOf(partnerID);
 }
 

@@ -31,23 +31,25 @@
 namespace {
 
 // The columns of both statements, in the order the dataset declares them.
+// Both read the totals kept per partner (partners above 0 only: work orders
+// without a partner are no partner's business), eight rows a partner.
 const QString InvoicedColumns =
-    QStringLiteral("SELECT sd.partnerid, CONCAT(p.name,'') AS Partner, ")
-    + SpaMoney::sumOfItemTotalsSql(QStringLiteral("sdi"))
+    QStringLiteral("SELECT pt.partnerid, CONCAT(p.name,'') AS Partner, ")
+    + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.totalcents)"))
     + QStringLiteral(" AS SumValueWithVAT, 0.0 AS SumPaymentValue "
-                     "FROM spadocument AS sd INNER JOIN spadocumentitem AS sdi ON sdi.spadocumentid = sd.spadocumentid "
-                     "LEFT JOIN partner AS p ON p.partnerid = sd.partnerid ");
+                     "FROM spapartnertotal AS pt LEFT JOIN partner AS p ON p.partnerid = pt.partnerid ");
 const QString PaymentColumns =
-    QStringLiteral("SELECT sd.partnerid, CONCAT(p.name,'') AS Partner, 0.0 AS SumValueWithVAT, ")
-    + SpaMoney::sumOfPaymentsSql(QStringLiteral("sd"))
+    QStringLiteral("SELECT pt.partnerid, CONCAT(p.name,'') AS Partner, 0.0 AS SumValueWithVAT, ")
+    + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.paymentcents)"))
     + QStringLiteral(" AS SumPaymentValue "
-                     "FROM spadocument AS sd LEFT JOIN partner AS p ON p.partnerid = sd.partnerid ");
-// Work orders without a partner (0 or NULL) are no partner's business.
-const QString AllPartners = QStringLiteral("GROUP BY sd.partnerid HAVING sd.partnerid > 0 ORDER BY Partner");
+                     "FROM spapartnertotal AS pt LEFT JOIN partner AS p ON p.partnerid = pt.partnerid ");
+// A partner whose work orders are all deleted has no line.
+const QString AllPartners = QStringLiteral("GROUP BY pt.partnerid HAVING SUM(pt.workorders) > 0 ORDER BY Partner");
 
 QString onePartner(int partnerID)
 {
-    return QStringLiteral("WHERE sd.partnerid = %1 GROUP BY sd.partnerid").arg(partnerID);
+    return QStringLiteral("WHERE pt.partnerid = %1 GROUP BY pt.partnerid HAVING SUM(pt.workorders) > 0")
+        .arg(partnerID);
 }
 
 } // namespace

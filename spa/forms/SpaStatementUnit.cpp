@@ -21,8 +21,26 @@ const QString OfPartner = QStringLiteral(" WHERE sd.partnerid = :partnerid");
 const QString BeforeRange = QStringLiteral(" AND sd.documentdatetime < :fromdate");
 const QString InRange =
     QStringLiteral(" AND sd.documentdatetime >= :fromdate AND sd.documentdatetime <= :todate");
-const QString WithItems = QStringLiteral(
-    " FROM spadocument AS sd INNER JOIN spadocumentitem AS sdi ON sdi.spadocumentid = sd.spadocumentid");
+const QString WithTotals = QStringLiteral(
+    " FROM spadocument AS sd INNER JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid");
+
+// The partner's cents of `keptColumn` (spapartnertotal) on the work orders
+// dated before the range: the partner's kept total less the work orders from
+// the range's start on, so that the cost follows the range and what comes
+// after it, not the partner's whole history. `column` is the same figure per
+// work order. A partner of 0 has no kept total: its work orders before the
+// range are summed.
+QString beforeRange(const QString &keptColumn, const QString &column, const QString &from)
+{
+    return QStringLiteral("SELECT ")
+        + SpaMoney::moneyOfCentsSql(
+            QStringLiteral("IF(:partnerid > 0, "
+                           "COALESCE((SELECT SUM(pt.%1) FROM spapartnertotal AS pt WHERE pt.partnerid = :partnerid), 0)"
+                           " - COALESCE((SELECT SUM(%2)%3%4 AND sd.documentdatetime >= :fromdate"
+                           " AND sd.number NOT LIKE '#%'), 0), "
+                           "COALESCE((SELECT SUM(%2)%3%4%5), 0))")
+                .arg(keptColumn, column, from, OfPartner, BeforeRange));
+}
 
 } // namespace
 
@@ -49,29 +67,28 @@ TSpaStatementForm::TSpaStatementForm(QWidget *owner, qint64 partnerId, const QSt
 
 QString TSpaStatementForm::InvoicedBeforeStatement()
 {
-    return QStringLiteral("SELECT ") + SpaMoney::sumOfItemTotalsSql(QStringLiteral("sdi")) + WithItems + OfPartner
-        + BeforeRange;
+    return beforeRange(QStringLiteral("totalcents"), QStringLiteral("t.totalcents"), WithTotals);
 }
 
 QString TSpaStatementForm::PaidBeforeStatement()
 {
-    return QStringLiteral("SELECT ") + SpaMoney::sumOfPaymentsSql(QStringLiteral("sd"))
-        + QStringLiteral(" FROM spadocument AS sd") + OfPartner + BeforeRange;
+    return beforeRange(QStringLiteral("paymentcents"), QStringLiteral("sd.paymentcents"),
+                       QStringLiteral(" FROM spadocument AS sd"));
 }
 
+// The totals kept per work order; one without items owes nothing.
 QString TSpaStatementForm::InvoicedInRangeStatement()
 {
-    return QStringLiteral("SELECT sd.spadocumentid, ") + SpaMoney::sumOfItemTotalsSql(QStringLiteral("sdi"))
-        + WithItems + OfPartner + InRange + QStringLiteral(" GROUP BY sd.spadocumentid");
+    return QStringLiteral("SELECT sd.spadocumentid, ") + SpaMoney::moneyOfCentsSql(QStringLiteral("t.totalcents"))
+        + WithTotals + OfPartner + InRange + QStringLiteral(" AND t.items > 0");
 }
 
-// Grouped by work order so that the payment goes through the same cents
-// expression as the partner windows'.
+// The payments in the same cents as the partner windows'.
 QString TSpaStatementForm::WorkOrdersInRangeStatement()
 {
     return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, ")
-        + SpaMoney::sumOfPaymentsSql(QStringLiteral("sd")) + QStringLiteral(" FROM spadocument AS sd") + OfPartner
-        + InRange + QStringLiteral(" GROUP BY sd.spadocumentid ORDER BY sd.documentdatetime, sd.spadocumentid");
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("sd.paymentcents")) + QStringLiteral(" FROM spadocument AS sd")
+        + OfPartner + InRange + QStringLiteral(" ORDER BY sd.documentdatetime, sd.spadocumentid");
 }
 
 void TSpaStatementForm::FormCreate()

@@ -343,4 +343,31 @@ QString sumOfPaymentsSql(const QString &alias)
     return asDoubleSql(QStringLiteral("SUM(%1)").arg(centsSql(alias + QStringLiteral(".paymentvalue"))));
 }
 
+QString keptValueCentsSql(const QString &alias)
+{
+    return QStringLiteral("(%1 * 100)").arg(itemCentsSql(alias, QString()));
+}
+
+QString keptTotalCentsSql(const QString &alias)
+{
+    return QStringLiteral("(%1 * 100)").arg(itemTotalCentsSql(alias));
+}
+
+QString keptCommissionCentsSql(const QString &alias)
+{
+    return QStringLiteral("(%1 * 100)").arg(itemCommissionCentsSql(alias, storedPercent(alias)));
+}
+
+QString keptPaymentCentsSql(const QString &alias)
+{
+    return QStringLiteral("(%1 * 100)").arg(centsSql(alias + QStringLiteral(".paymentvalue")));
+}
+
+// Divided in DECIMAL, exactly (two decimals), then converted once, as the
+// sums of DECIMAL cents are.
+QString moneyOfCentsSql(const QString &cents)
+{
+    return asDoubleSql(QStringLiteral("(%1) / 100").arg(cents));
+}
+
 } // namespace SpaMoney

@@ -70,4 +70,18 @@ QString sumOfItemCommissionsAtSql(const QString &alias, const QString &percent);
 // The sum over a group of the spadocument rows' payments, each in cents.
 QString sumOfPaymentsSql(const QString &alias);
 
+// Cents kept at write time. Each is the whole number of cents (a DECIMAL
+// without decimals: the kept columns are DECIMAL(38,0), since a work
+// order's or a partner's sum of the largest values would pass a BIGINT) of
+// the figure above of the same name: the row `alias`'s value
+// (itemValueCents), value with tax (itemTotal), commission at its stored
+// percentage (itemCommission), and a work order's payment.
+QString keptValueCentsSql(const QString &alias);
+QString keptTotalCentsSql(const QString &alias);
+QString keptCommissionCentsSql(const QString &alias);
+QString keptPaymentCentsSql(const QString &alias);
+// The amount of a whole number of cents (a kept column, or a sum of one),
+// as the DOUBLE the sums above give for the same cents.
+QString moneyOfCentsSql(const QString &cents);
+
 } // namespace SpaMoney

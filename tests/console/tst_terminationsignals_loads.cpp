@@ -299,9 +299,9 @@ TEST_P(TerminationDuringLoad, EndsTheConsoleAndItsPrivateServerWithinTwoSeconds)
 
 INSTANTIATE_TEST_SUITE_P(
     Loads, TerminationDuringLoad,
-    testing::Values(LoadCase{"TermInThePartnerBalances", SIGTERM, "LOCK TABLES spadocumentitem WRITE", ListFirstRow,
+    testing::Values(LoadCase{"TermInThePartnerBalances", SIGTERM, "LOCK TABLES spapartnertotal WRITE", ListFirstRow,
                              "ctrl+p"},
-                    LoadCase{"IntInTheCommissionReport", SIGINT, "LOCK TABLES spadocumentitem WRITE", ListFirstRow,
+                    LoadCase{"IntInTheCommissionReport", SIGINT, "LOCK TABLES spaemployeeday WRITE", ListFirstRow,
                              "ctrl+k"},
                     LoadCase{"HupInTheSearch", SIGHUP, "LOCK TABLES spadocument WRITE", FindButton, nullptr}),
     [](const testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.name); });

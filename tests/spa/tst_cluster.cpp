@@ -20,6 +20,7 @@
 #include "tests/spa/support/bookingrace.h"
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/spa/support/spafixture.h"
+#include "tests/spa/support/kepttotals.h"
 #include "tests/spa/support/workstationrace.h"
 #include "tests/support/cutproxy.h"
 #include "tests/support/scripteddialogs.h"
@@ -289,6 +290,7 @@ TEST_F(Cluster, WorkstationsOnDifferentNodesSavingAtOnce)
 {
     spatest::SpaFixture fx;
     const host::TProductDesc product = spatest::addMassage(fx);
+    const qint64 partner = fx.addPartner(QStringLiteral("Kućni račun"));
     cluster->waitUntilApplied(fx.params().database);
     constexpr int PerNode = 2;
     const int perWorkstation = 40;
@@ -296,6 +298,7 @@ TEST_F(Cluster, WorkstationsOnDifferentNodesSavingAtOnce)
     for (int node = 1; node <= Nodes; ++node) {
         // A site's workstations: their own node first in the list.
         QProcessEnvironment env;
+        env.insert(QStringLiteral("SPA_RACE_PARTNER"), QString::number(partner));
         env.insert(QStringLiteral("SPA_TEST_SOCKET"), cluster->socket(node));
         const db::ConnectionParams list =
             cluster->serverList({node, node % Nodes + 1, (node + 1) % Nodes + 1}, fx.params().database);
@@ -328,6 +331,10 @@ TEST_F(Cluster, WorkstationsOnDifferentNodesSavingAtOnce)
         EXPECT_EQ(rows.distinctNumbers, total) << "a number used twice";
         EXPECT_EQ(rows.headersWithoutItems, 0);
         EXPECT_EQ(rows.items, total);
+        db::Connection c;
+        c.open(cluster->socketParams(node, fx.params().database));
+        EXPECT_EQ(spatest::keptTotalsDifferences(c), QStringList());
+        EXPECT_EQ(countOf(c, QStringLiteral("SELECT CAST(SUM(workorders) AS SIGNED) FROM spapartnertotal")), total);
         nodes[node] = rows;
     }
     EXPECT_EQ(nodes[2].checksum, nodes[1].checksum);

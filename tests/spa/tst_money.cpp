@@ -286,12 +286,15 @@ TEST(MoneyDigits, EditorAndServerAgreeAroundPowersOfTen)
     EXPECT_EQ(editor.at({0.31499999999999995, 0}), 0.32);
 
     int seen = 0;
-    fx.connection().queryEach(QStringLiteral("SELECT sdi.itemvalue, sdi.taxvalue, %1 FROM spadocumentitem AS sdi")
-                                  .arg(SpaMoney::itemTotalSql(QStringLiteral("sdi"))),
+    fx.connection().queryEach(QStringLiteral("SELECT sdi.itemvalue, sdi.taxvalue, %1, %2 FROM spadocumentitem AS sdi")
+                                  .arg(SpaMoney::itemTotalSql(QStringLiteral("sdi")),
+                                       SpaMoney::moneyOfCentsSql(QStringLiteral("sdi.totalcents"))),
                               {}, [&](const db::Record &r) {
                                   ++seen;
                                   EXPECT_EQ(r.dbl(2), editor.at({r.dbl(0), r.dbl(1)}))
                                       << r.dbl(0) << " at " << r.dbl(1) << " %";
+                                  EXPECT_EQ(r.dbl(3), editor.at({r.dbl(0), r.dbl(1)}))
+                                      << "kept: " << r.dbl(0) << " at " << r.dbl(1) << " %";
                               });
     EXPECT_EQ(seen, count);
 }
@@ -381,20 +384,29 @@ TEST(MoneySweep, EditorAndServerAgreeOnEveryItemWorkOrderAndPartner)
     // The items over several connections at once: binding the values costs
     // the client more than storing them costs the server.
     constexpr int Writers = 4;
+    static_assert(8 % Writers == 0, "each writer keeps to rows of its own");
     std::vector<std::string> failures(Writers);
     std::vector<std::thread> writers;
     for (int w = 0; w < Writers; ++w) {
         writers.emplace_back([&, w] {
             try {
+                // The items of the work orders whose id is w modulo the
+                // writers: the kept totals' rows are named by the id modulo
+                // 8, so no two writers add to the same one.
+                std::vector<std::size_t> mine;
+                for (std::size_t n = 0; n < items.size(); ++n) {
+                    if (items[n].order % Writers == w)
+                        mine.push_back(n);
+                }
                 db::Connection writer;
                 writer.open(fx.params());
                 writer.begin();
-                const int count = int(items.size());
                 insertRows(writer, QStringLiteral("spadocumentitem"),
                            {QStringLiteral("spadocumentid"), QStringLiteral("itemvalue"), QStringLiteral("taxvalue")},
-                           count * w / Writers, count * (w + 1) / Writers, [&](int n) {
-                               const SweepItem &item = items[std::size_t(n)];
-                               return QVariantList{item.order, item.value, taxOf(std::size_t(n))};
+                           0, int(mine.size()), [&](int k) {
+                               const std::size_t n = mine[std::size_t(k)];
+                               const SweepItem &item = items[n];
+                               return QVariantList{item.order, item.value, taxOf(n)};
                            });
                 writer.commit();
             } catch (const std::exception &e) {
@@ -437,15 +449,17 @@ TEST(MoneySweep, EditorAndServerAgreeOnEveryItemWorkOrderAndPartner)
     std::size_t seen = 0;
     int differences = 0, plainRoundDifferences = 0;
     db.queryEach(QStringLiteral("SELECT sdi.spadocumentid, sdi.itemvalue, %1, "
-                                "ROUND(sdi.itemvalue * (1 + sdi.taxvalue / 100),2) FROM spadocumentitem AS sdi")
-                     .arg(SpaMoney::itemTotalSql(QStringLiteral("sdi"))),
+                                "ROUND(sdi.itemvalue * (1 + sdi.taxvalue / 100),2), %2 FROM spadocumentitem AS sdi")
+                     .arg(SpaMoney::itemTotalSql(QStringLiteral("sdi")),
+                          SpaMoney::moneyOfCentsSql(QStringLiteral("sdi.totalcents"))),
                  {}, [&](const db::Record &r) {
                      const std::size_t n = itemAt.at(std::pair(r.int64(0), r.dbl(1)));
                      const double editor = items[n].total;
                      ++seen;
-                     if (r.dbl(2) != editor && ++differences <= 10)
+                     // The expression, and the cents kept when the item was written.
+                     if ((r.dbl(2) != editor || r.dbl(4) != editor) && ++differences <= 10)
                          ADD_FAILURE() << "value " << items[n].value << " at " << taxOf(n) << " %: editor " << editor
-                                       << ", server " << r.dbl(2);
+                                       << ", server " << r.dbl(2) << ", kept " << r.dbl(4);
                      plainRoundDifferences += r.dbl(3) != editor;
                  });
     EXPECT_EQ(seen, items.size());

@@ -317,7 +317,7 @@ TEST_F(PartnerFormTest, EscAndCloseButtonCloseTheWindowWhichFreesItself)
     EXPECT_TRUE(owned.isNull());
 }
 
-// A second client holding the items table, so that a load waits for it.
+// A second client holding the totals kept per partner, so that a load waits for it.
 class TableLock
 {
 public:
@@ -325,7 +325,7 @@ public:
     {
         m_connection.open(params);
         m_database = params.database;
-        m_connection.execute(QStringLiteral("LOCK TABLES spadocumentitem WRITE"));
+        m_connection.execute(QStringLiteral("LOCK TABLES spapartnertotal WRITE"));
     }
     void release() { m_connection.execute(QStringLiteral("UNLOCK TABLES")); }
     // True once a statement of the test's database waits for this lock.
@@ -408,7 +408,7 @@ TEST_F(PartnerFormTest, FailedLoadIsReportedWithNoLinesAndTheWindowStaysUsable)
 {
     fill();
     open();
-    fx.connection().execute(QStringLiteral("RENAME TABLE spadocumentitem TO spadocumentitem_away"));
+    fx.connection().execute(QStringLiteral("RENAME TABLE spapartnertotal TO spapartnertotal_away"));
     fx.console().partner->willSelect({QStringLiteral("Bora"), int(bora)});
     EXPECT_THROW(form->PartnerButtonClick(), db::DatabaseError);
     EXPECT_TRUE(lines().empty());
@@ -417,7 +417,7 @@ TEST_F(PartnerFormTest, FailedLoadIsReportedWithNoLinesAndTheWindowStaysUsable)
               QStringLiteral("Učitavanje nije uspelo, pa tabela nema redova. Za novi pokušaj izaberite „Osveži“."));
     EXPECT_FALSE(ui::BackgroundLoad::isRunning());
 
-    fx.connection().execute(QStringLiteral("RENAME TABLE spadocumentitem_away TO spadocumentitem"));
+    fx.connection().execute(QStringLiteral("RENAME TABLE spapartnertotal_away TO spapartnertotal"));
     form->RefreshButton->click();
     EXPECT_EQ(lines(), std::vector<Line>{AllLines[1]});
     EXPECT_FALSE(form->LoadNoticeLabel->isVisible());

@@ -274,7 +274,7 @@ TEST_F(CommissionTest, UnreadableDateIsRefusedAndChangesNothing)
     EXPECT_EQ(form->LoadedFrom(), QDate(2024, 3, 1));
 }
 
-// A second client holding the items table, so that a load waits for it.
+// A second client holding the table of the commissions kept per day, so that a load waits for it.
 class TableLock
 {
 public:
@@ -282,7 +282,7 @@ public:
     {
         m_connection.open(params);
         m_database = params.database;
-        m_connection.execute(QStringLiteral("LOCK TABLES spadocumentitem WRITE"));
+        m_connection.execute(QStringLiteral("LOCK TABLES spaemployeeday WRITE"));
     }
     void release() { m_connection.execute(QStringLiteral("UNLOCK TABLES")); }
     // True once a statement of the test's database waits for this lock.

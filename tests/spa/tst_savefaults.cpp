@@ -19,6 +19,7 @@
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
 #include "tests/spa/support/spafixture.h"
+#include "tests/spa/support/kepttotals.h"
 #include "tests/spa/support/workstationrace.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -465,12 +466,15 @@ TEST(SaveRace, EightWorkstationsSavingAtOnceGetDistinctNumbers)
 {
     spatest::SpaFixture fx;
     const host::TProductDesc product = massage(fx);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("SPA_RACE_PARTNER"), QString::number(fx.addPartner(QStringLiteral("Kućni račun"))));
     constexpr int Workstations = 8;
     const int perWorkstation = trials(125);
     std::vector<std::unique_ptr<QProcess>> children;
     for (int w = 0; w < Workstations; ++w) {
         children.push_back(spatest::startRaceWorkstation(QStringLiteral("SaveFaultChild.DISABLED_Race"),
-                                                         fx.params().database, product.ProductID, perWorkstation));
+                                                         fx.params().database, product.ProductID, perWorkstation,
+                                                         env));
         ASSERT_TRUE(children.back()->waitForStarted());
     }
     const spatest::RaceTotals race = spatest::collectRace(children, 240000);
@@ -495,6 +499,8 @@ TEST(SaveRace, EightWorkstationsSavingAtOnceGetDistinctNumbers)
                                         "spadocumentitem AS i WHERE i.spadocumentid = d.spadocumentid) <> 1")),
               0);
     EXPECT_EQ(countOf(c, QStringLiteral("SELECT COUNT(*) FROM spadocumentitem")), total);
+    EXPECT_EQ(spatest::keptTotalsDifferences(c), QStringList());
+    EXPECT_EQ(countOf(c, QStringLiteral("SELECT CAST(SUM(workorders) AS SIGNED) FROM spapartnertotal")), total);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ Window reportWindow(TSpaReportFrame *form, db::MemDataset *lines, std::function<
 }
 
 const WindowCase Cases[] = {
-    {"Partners", "spadocumentitem",
+    {"Partners", "spapartnertotal",
      [](spatest::SpaFixture &, const Rows &) {
          auto *form = host::createForm<TSpaPartnerForm>(nullptr, TSpaPartnerForm::OnClose::Keep);
          return Window{std::unique_ptr<QDialog>(form), SpaDM->SpaPartnerCDS, form->LoadNoticeLabel,
@@ -84,7 +84,7 @@ const WindowCase Cases[] = {
          static_cast<TSpaPartnerForm *>(w.dialog.get())->PartnerButtonClick();
      },
      QStringLiteral("„Osveži“"), QString()},
-    {"PartnerDetail", "spadocumentitem",
+    {"PartnerDetail", "spadocumenttotal",
      [](spatest::SpaFixture &, const Rows &) {
          // Opened for the current line of the balances: Ana's, the first by name.
          SpaDM->SpaPartnerCDS->first();
@@ -98,7 +98,7 @@ const WindowCase Cases[] = {
          form->FindButton->click();
      },
      QStringLiteral("„Prikaži“"), QDate(QDate::currentDate().year(), 1, 1).toString(QStringLiteral("yyyy-MM-dd"))},
-    {"Commission", "spadocumentitem",
+    {"Commission", "spaemployeeday",
      [](spatest::SpaFixture &, const Rows &) {
          auto *form = host::createForm<TSpaCommissionForm>(nullptr, TSpaCommissionForm::OnClose::Keep);
          return reportWindow(form, SpaDM->SpaCommissionCDS, [form] { return form->ChooserEdit->text(); });
@@ -116,7 +116,7 @@ const WindowCase Cases[] = {
          return reportWindow(form, SpaDM->SpaCommissionItemsCDS, [form] { return form->windowTitle(); });
      },
      nullptr, QStringLiteral("„Osveži“"), QStringLiteral("Zarada: Mila Milić")},
-    {"Statement", "spadocumentitem",
+    {"Statement", "spadocumenttotal",
      [](spatest::SpaFixture &, const Rows &r) {
          const QDate day = QDate::currentDate();
          auto *form = host::createForm<TSpaStatementForm>(nullptr, r.bora, QStringLiteral("Bora"), day, day,

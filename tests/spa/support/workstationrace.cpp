@@ -94,6 +94,12 @@ void runRaceWorkstation()
     for (int i = 0; i < count; ++i) {
         openWorkOrderList();
         SpaDM->SpaDocumentZQ->append();
+        // One partner for every workstation, paid in part: each save adds
+        // to the same kept totals.
+        if (const qint64 partner = qEnvironmentVariable("SPA_RACE_PARTNER").toLongLong(); partner > 0) {
+            SpaDM->SpaDocumentZQ->fieldByName(QStringLiteral("partnerid")).setInt64(partner);
+            SpaDM->SpaDocumentZQ->fieldByName(QStringLiteral("paymentvalue")).setDouble(10.05);
+        }
         std::unique_ptr<TSpaDetailForm> form(host::createForm<TSpaDetailForm>(nullptr, TSpaDetailForm::OnClose::Keep));
         form->AddDocumentItem(product);
         try {

@@ -46,7 +46,8 @@ public:
 // work orders with one item of product SPA_FAULT_PRODUCT each, on database
 // SPA_FAULT_DB of the server SPA_TEST_SOCKET points at (or, when
 // SPA_RACE_SERVERS is set, of that server list, as SPA_RACE_USER with
-// SPA_RACE_PASSWORD). Prints a "REFUSED"
+// SPA_RACE_PASSWORD), for partner SPA_RACE_PARTNER with a payment when it
+// is set. Prints a "REFUSED"
 // line per refused save, a "DIALOG" line per unexpected dialog, and at the
 // end "DONE saved refused informations unexpected".
 void runRaceWorkstation();
