@@ -60,15 +60,15 @@ const QString ItemTableLock =
 // Waits until the connection with this id waits for a row lock, then gives the
 // number of work orders with this comment that are written but, seen from
 // outside the saving transaction, not committed: 1 when the moment is caught.
-qint64 waitForBlockedSave(const db::ConnectionParams &params, qint64 connectionId, const QString &comment)
+qint64 waitForBlockedSave(const db::ConnectionParams &params, qint64 connectionId, const QString &comment,
+                          const QString &statement = QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem`%'"))
 {
     db::Connection watcher;
     watcher.open(params);
     // An item insert under way cannot end while every row and gap of the
     // table is held: it waits for the held lock (the server's figures of
     // lock waits are not to be trusted while a trigger's routine runs).
-    if (!spatest::waitForStatement(watcher, connectionId, QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem`%'"),
-                                   std::chrono::steady_clock::now() + 60s))
+    if (!spatest::waitForStatement(watcher, connectionId, statement, std::chrono::steady_clock::now() + 60s))
         return -1;
     const auto count = [&watcher, &comment] {
         return watcher.query(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE comment = :c"),
@@ -158,7 +158,19 @@ host::TProductDesc massage(spatest::SpaFixture &fx)
 
 // --- the editor's connection killed, and the server killed
 
+QStringList keptTotalsDifferences(const db::ConnectionParams &params)
+{
+    db::Connection c;
+    c.open(params);
+    return spatest::keptTotalsDifferences(c);
+}
+
 enum class Fault { KillConnection, KillServer };
+
+// Where the save is caught: at its first item, or where it adds to the
+// totals kept per employee and day (a new work order in its last
+// statement, taking its number; a stored one at its first item).
+enum class Moment { FirstItem, KeptTotals };
 
 struct Trial
 {
@@ -168,7 +180,7 @@ struct Trial
 
 // One trial: the save stopped at its first item, the fault, then the
 // checks of the database and of the editor, then the next attempt.
-void runTrial(spatest::SpaFixture &fx, Workstation &ws, const Trial &trial, Fault fault,
+void runTrial(spatest::SpaFixture &fx, Workstation &ws, const Trial &trial, Fault fault, Moment moment,
               const std::function<void()> &killServer, qint64 existingId, const host::TProductDesc &product)
 {
     const QString comment = QStringLiteral("trial %1").arg(trial.index);
@@ -187,11 +199,24 @@ void runTrial(spatest::SpaFixture &fx, Workstation &ws, const Trial &trial, Faul
     const qint64 editorConnection = fx.scalar(QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
     const db::ConnectionParams params = fx.params();
 
-    auto lock = std::make_unique<spatest::RowLock>(params, ItemTableLock);
+    const bool atKeptTotals = moment == Moment::KeptTotals;
+    if (atKeptTotals) {
+        // The rows the save adds to, there beforehand (as zeros, which are
+        // no figures), so that the save waits for the one it wants.
+        fx.connection().execute(QStringLiteral(
+            "INSERT IGNORE INTO spaemployeeday (day, employeeid, slot) SELECT d.day, 0, s.seq FROM "
+            "(SELECT CURDATE() AS day UNION SELECT '2024-03-01') AS d CROSS JOIN seq_0_to_7 AS s"));
+    }
+    auto lock = std::make_unique<spatest::RowLock>(
+        params, atKeptTotals ? QStringLiteral("SELECT COUNT(*) FROM spaemployeeday WHERE employeeid = 0 FOR UPDATE")
+                             : ItemTableLock);
+    // The server shows the trigger's statement that waits.
+    const QString blockedIn = atKeptTotals ? QStringLiteral("INFO LIKE 'INSERT INTO spaemployeeday%'")
+                                           : QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem`%'");
     std::atomic<qint64> uncommitted{-2};
     std::thread saboteur([&] {
         try {
-            uncommitted = waitForBlockedSave(params, editorConnection, comment);
+            uncommitted = waitForBlockedSave(params, editorConnection, comment, blockedIn);
             if (fault == Fault::KillConnection) {
                 db::Connection killer;
                 killer.open(params);
@@ -213,6 +238,7 @@ void runTrial(spatest::SpaFixture &fx, Workstation &ws, const Trial &trial, Faul
     EXPECT_EQ(after.headers, 0);
     EXPECT_EQ(after.allItems, before.allItems);
     EXPECT_EQ(after.orphanItems, 0);
+    EXPECT_EQ(keptTotalsDifferences(params), QStringList());
     // The editor is as before the attempt.
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(SpaDM->SpaDocumentZQcomment->asString(), comment);
@@ -232,10 +258,12 @@ void runTrial(spatest::SpaFixture &fx, Workstation &ws, const Trial &trial, Faul
     EXPECT_EQ(saved.itemsOfThem, ownItemsBefore + ItemsPerOrder);
     EXPECT_EQ(saved.allItems, before.allItems + ItemsPerOrder);
     EXPECT_EQ(saved.orphanItems, 0);
+    EXPECT_EQ(keptTotalsDifferences(params), QStringList());
 }
 
 // Trials alternate a new work order and a stored one being changed.
-void runTrials(spatest::SpaFixture &fx, Fault fault, int count, const std::function<void()> &killServer)
+void runTrials(spatest::SpaFixture &fx, Fault fault, int count, const std::function<void()> &killServer,
+               Moment moment = Moment::FirstItem)
 {
     ScriptedDialogs dialogs;
     Workstation ws(fx);
@@ -244,7 +272,7 @@ void runTrials(spatest::SpaFixture &fx, Fault fault, int count, const std::funct
                                             0, QStringLiteral("stari"));
     fx.addItem(existing, product.ProductID, 12.5, 20);
     for (int i = 0; i < count; ++i) {
-        runTrial(fx, ws, {i % 2 == 0, i}, fault, killServer, existing, product);
+        runTrial(fx, ws, {i % 2 == 0, i}, fault, moment, killServer, existing, product);
         if (testing::Test::HasFatalFailure())
             return;
         // The stored work order goes back to its old comment for the next trial.
@@ -260,6 +288,12 @@ TEST(SaveFaults, ConnectionKilledBetweenHeaderAndItems)
     runTrials(fx, Fault::KillConnection, trials(4), {});
 }
 
+TEST(SaveFaults, ConnectionKilledWhileAddingToTheKeptTotals)
+{
+    spatest::SpaFixture fx;
+    runTrials(fx, Fault::KillConnection, trials(4), {}, Moment::KeptTotals);
+}
+
 // A server of this test's own, killed with SIGKILL in the middle of a save
 // and started again; crash recovery must roll the save back.
 TEST(SaveFaults, ServerKilledBetweenHeaderAndItems)
@@ -273,6 +307,10 @@ TEST(SaveFaults, ServerKilledBetweenHeaderAndItems)
     {
         spatest::SpaFixture fx;
         runTrials(fx, Fault::KillServer, trials(2), killServer);
+    }
+    {
+        spatest::SpaFixture fx;
+        runTrials(fx, Fault::KillServer, trials(2), killServer, Moment::KeptTotals);
     }
 }
 
