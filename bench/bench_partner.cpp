@@ -212,6 +212,40 @@ void report(const char *what, const Timing &t)
     std::printf("  ratio project/floor: %.2f (goal <= 1.3)\n", double(t.project) / double(t.plain));
 }
 
+// The floor of the balances: 2,000 rows of two numbers (a partner's id and
+// an amount) read from a table of the scratch server, plain libmariadb
+// binary protocol, best of `runs`.
+qint64 twoThousandRowsFloor(db::Connection &conn, MYSQL *mysql, int runs)
+{
+    conn.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS bench_floor (id BIGINT NOT NULL PRIMARY KEY, "
+                                "amount DOUBLE NOT NULL) ENGINE=InnoDB"));
+    conn.execute(QStringLiteral("INSERT IGNORE INTO bench_floor SELECT seq, seq * 1.25 FROM seq_1_to_2000"));
+    const QByteArray sql = QByteArrayLiteral("SELECT id, amount FROM bench_floor");
+    MYSQL_STMT *stmt = mysql_stmt_init(mysql);
+    if (mysql_stmt_prepare(stmt, sql.constData(), sql.size()))
+        bench::die("prepare", stmt);
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (mysql_stmt_execute(stmt))
+            bench::die("execute", stmt);
+        qint64 id = 0;
+        double amount = 0;
+        bench::ResultBinding<2> b;
+        b.bind(0, MYSQL_TYPE_LONGLONG, &id);
+        b.bind(1, MYSQL_TYPE_DOUBLE, &amount);
+        b.apply(stmt);
+        std::vector<std::pair<qint64, double>> rows;
+        bench::fetchRows(stmt, [&] { rows.emplace_back(id, amount); });
+        best = std::min(best, timer.nsecsElapsed());
+        if (rows.size() != 2000)
+            std::fprintf(stderr, "the floor read %zu rows\n", rows.size());
+    }
+    mysql_stmt_close(stmt);
+    return best;
+}
+
 // Points the balances' current line at a partner, as a click would.
 bool selectPartner(int partnerId)
 {
@@ -239,6 +273,10 @@ int run()
                                            },
                                            Runs);
     report("balances of all partners", all);
+    const qint64 floor = twoThousandRowsFloor(conn, mysql, Runs);
+    std::printf("  floor    (2,000 rows of two numbers, plain libmariadb):   %8.1f ms (best of %d)\n", floor / 1e6,
+                Runs);
+    std::printf("  ratio project/2,000-row floor: %.2f (goal: project <= 100 ms)\n", double(all.project) / double(floor));
 
     for (const int partner : {Load.houseAccount, OrdinaryPartner}) {
         if (!selectPartner(partner)) {

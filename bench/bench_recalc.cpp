@@ -80,9 +80,6 @@ void makeStale(db::Connection &conn)
 void createSchema(db::Connection &conn)
 {
     bench::createModuleTables(conn);
-    conn.execute(QStringLiteral("CREATE TABLE productcategorypr (productid BIGINT NOT NULL, "
-                                "categoryprid BIGINT NOT NULL, PRIMARY KEY (productid, categoryprid), "
-                                "KEY productcategorypr_category (categoryprid)) ENGINE=InnoDB"));
     // The preview names the employees.
     conn.execute(QStringLiteral("CREATE TABLE employee (employeeid BIGINT NOT NULL AUTO_INCREMENT, "
                                 "firstname VARCHAR(25) NOT NULL DEFAULT '', lastname VARCHAR(25) NOT NULL DEFAULT '', "

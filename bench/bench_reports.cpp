@@ -134,9 +134,7 @@ int run()
         params.set(QStringLiteral("fromdate"), FromDate.toString(Qt::ISODate) + QStringLiteral(" 00:00:00"));
         params.set(QStringLiteral("todate"), ToDate.toString(Qt::ISODate) + QStringLiteral(" 23:59:59"));
         measure("statement of the house account", mysql,
-                {withParameters(TSpaStatementForm::InvoicedBeforeStatement(), params),
-                 withParameters(TSpaStatementForm::PaidBeforeStatement(), params),
-                 withParameters(TSpaStatementForm::InvoicedInRangeStatement(), params),
+                {withParameters(TSpaStatementForm::UpToTheEndStatement(Load.houseAccount), params),
                  withParameters(TSpaStatementForm::WorkOrdersInRangeStatement(), params)},
                 [&] {
                     statement->Load();

@@ -120,6 +120,11 @@ void createModuleTables(db::Connection &conn)
 {
     conn.execute(QStringLiteral("CREATE TABLE partner (partnerid BIGINT NOT NULL PRIMARY KEY, "
                                 "name VARCHAR(100)) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
+    // The products' categories, which the server's percentage rule reads
+    // for every item written.
+    conn.execute(QStringLiteral("CREATE TABLE productcategorypr (productid BIGINT NOT NULL, "
+                                "categoryprid BIGINT NOT NULL, PRIMARY KEY (productid, categoryprid), "
+                                "KEY productcategorypr_category (categoryprid)) ENGINE=InnoDB"));
     db::runSqlScript(conn, QString::fromUtf8(TSpaDM::SchemaSql()));
 }
 

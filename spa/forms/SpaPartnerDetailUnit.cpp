@@ -18,11 +18,12 @@
 namespace {
 
 // The work orders of one partner whose date lies within the bound range,
-// one row per work order.
+// one row per work order; one under a save's placeholder number is a save
+// in progress, in no kept total.
 QString rangeOf(int partnerID)
 {
     return QStringLiteral("WHERE sd.partnerid = %1 AND sd.documentdatetime >= :fromdate "
-                          "AND sd.documentdatetime <= :todate ORDER BY sd.spadocumentid")
+                          "AND sd.documentdatetime <= :todate AND sd.number NOT LIKE '#%' ORDER BY sd.spadocumentid")
         .arg(partnerID);
 }
 

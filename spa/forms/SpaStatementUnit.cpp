@@ -11,35 +11,25 @@
 #include "spa/host/records.h"
 #include "spa/host/routines.h"
 
-#include <QHash>
 #include <QLineEdit>
 #include <QScopeGuard>
+
+#include <cmath>
 
 namespace {
 
 const QString OfPartner = QStringLiteral(" WHERE sd.partnerid = :partnerid");
-const QString BeforeRange = QStringLiteral(" AND sd.documentdatetime < :fromdate");
-const QString InRange =
-    QStringLiteral(" AND sd.documentdatetime >= :fromdate AND sd.documentdatetime <= :todate");
+// A work order under a save's placeholder number is a save in progress, in
+// no kept total and on no statement.
+const QString InRange = QStringLiteral(
+    " AND sd.documentdatetime >= :fromdate AND sd.documentdatetime <= :todate AND sd.number NOT LIKE '#%'");
 const QString WithTotals = QStringLiteral(
-    " FROM spadocument AS sd INNER JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid");
+    " FROM spadocument AS sd LEFT JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid");
 
-// The partner's cents of `keptColumn` (spapartnertotal) on the work orders
-// dated before the range: the partner's kept total less the work orders from
-// the range's start on, so that the cost follows the range and what comes
-// after it, not the partner's whole history. `column` is the same figure per
-// work order. A partner of 0 has no kept total: its work orders before the
-// range are summed.
-QString beforeRange(const QString &keptColumn, const QString &column, const QString &from)
+// Whole cents of an amount the statements give (a sum of cents, so exact).
+qint64 centsOf(double amount)
 {
-    return QStringLiteral("SELECT ")
-        + SpaMoney::moneyOfCentsSql(
-            QStringLiteral("IF(:partnerid > 0, "
-                           "COALESCE((SELECT SUM(pt.%1) FROM spapartnertotal AS pt WHERE pt.partnerid = :partnerid), 0)"
-                           " - COALESCE((SELECT SUM(%2)%3%4 AND sd.documentdatetime >= :fromdate"
-                           " AND sd.number NOT LIKE '#%'), 0), "
-                           "COALESCE((SELECT SUM(%2)%3%4%5), 0))")
-                .arg(keptColumn, column, from, OfPartner, BeforeRange));
+    return std::llround(amount * 100);
 }
 
 } // namespace
@@ -65,30 +55,34 @@ TSpaStatementForm::TSpaStatementForm(QWidget *owner, qint64 partnerId, const QSt
     FromDateEdit->setFocus();
 }
 
-QString TSpaStatementForm::InvoicedBeforeStatement()
+// The partner's kept totals less its work orders after the range: what
+// the work orders up to the range's end owe and paid, read from the rows
+// after the range (usually none) instead of the partner's whole history. A
+// partner of 0 has no kept totals: its work orders up to the end are summed.
+QString TSpaStatementForm::UpToTheEndStatement(qint64 partnerId)
 {
-    return beforeRange(QStringLiteral("totalcents"), QStringLiteral("t.totalcents"), WithTotals);
+    if (partnerId <= 0) {
+        return QStringLiteral("SELECT ") + SpaMoney::moneyOfCentsSql(QStringLiteral("COALESCE(SUM(t.totalcents), 0)"))
+            + QStringLiteral(", ") + SpaMoney::moneyOfCentsSql(QStringLiteral("COALESCE(SUM(sd.paymentcents), 0)"))
+            + WithTotals + OfPartner + QStringLiteral(" AND sd.documentdatetime <= :todate AND sd.number NOT LIKE '#%'");
+    }
+    return QStringLiteral("SELECT ") + SpaMoney::moneyOfCentsSql(QStringLiteral("k.owed - a.owed"))
+        + QStringLiteral(", ") + SpaMoney::moneyOfCentsSql(QStringLiteral("k.paid - a.paid"))
+        + QStringLiteral(" FROM (SELECT COALESCE(SUM(pt.totalcents), 0) AS owed, COALESCE(SUM(pt.paymentcents), 0) "
+                         "AS paid FROM spapartnertotal AS pt WHERE pt.partnerid = :partnerid) AS k, "
+                         "(SELECT COALESCE(SUM(t.totalcents), 0) AS owed, COALESCE(SUM(sd.paymentcents), 0) AS paid")
+        + WithTotals + OfPartner
+        + QStringLiteral(" AND sd.documentdatetime > :todate AND sd.number NOT LIKE '#%') AS a");
 }
 
-QString TSpaStatementForm::PaidBeforeStatement()
-{
-    return beforeRange(QStringLiteral("paymentcents"), QStringLiteral("sd.paymentcents"),
-                       QStringLiteral(" FROM spadocument AS sd"));
-}
-
-// The totals kept per work order; one without items owes nothing.
-QString TSpaStatementForm::InvoicedInRangeStatement()
-{
-    return QStringLiteral("SELECT sd.spadocumentid, ") + SpaMoney::moneyOfCentsSql(QStringLiteral("t.totalcents"))
-        + WithTotals + OfPartner + InRange + QStringLiteral(" AND t.items > 0");
-}
-
-// The payments in the same cents as the partner windows'.
+// The work orders of the range in date order, each with its payment and its
+// kept total (nothing owed without items), in the partner windows' cents.
 QString TSpaStatementForm::WorkOrdersInRangeStatement()
 {
     return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, ")
-        + SpaMoney::moneyOfCentsSql(QStringLiteral("sd.paymentcents")) + QStringLiteral(" FROM spadocument AS sd")
-        + OfPartner + InRange + QStringLiteral(" ORDER BY sd.documentdatetime, sd.spadocumentid");
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("sd.paymentcents")) + QStringLiteral(", ")
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("COALESCE(t.totalcents, 0)")) + WithTotals + OfPartner + InRange
+        + QStringLiteral(" ORDER BY sd.documentdatetime, sd.spadocumentid");
 }
 
 void TSpaStatementForm::FormCreate()
@@ -102,7 +96,7 @@ bool TSpaStatementForm::Load()
     return LoadFor(FPartnerID, FPartnerName);
 }
 
-// Four statements beside the window, on one connection; the lines are made
+// Two statements beside the window, on one connection; the lines are made
 // here once they are all in. The partner and the range are shown from the
 // start; a stopped or failed load leaves no lines and no balances.
 bool TSpaStatementForm::LoadFor(qint64 partnerId, const QString &partnerName)
@@ -120,19 +114,19 @@ bool TSpaStatementForm::LoadFor(qint64 partnerId, const QString &partnerName)
     setWindowTitle(tr("Kartica partnera: %1").arg(partnerName));
     FOpening = FClosing = 0;
     SetLoadedRange(from, to);
-    db::RowSet invoicedBefore, paidBefore, invoiced, orders;
+    db::RowSet upToTheEnd, orders;
     if (!RunLoad([&](db::Connection &own) {
-            invoicedBefore = own.query(InvoicedBeforeStatement(), params);
-            paidBefore = own.query(PaidBeforeStatement(), params);
-            invoiced = own.query(InvoicedInRangeStatement(), params);
+            upToTheEnd = own.query(UpToTheEndStatement(partnerId), params);
             orders = own.query(WorkOrdersInRangeStatement(), params);
         }))
         return false;
-
-    const auto single = [](const db::RowSet &rows) { return rows.rows.empty() ? 0.0 : rows.rows.front().dbl(0); };
-    QHash<qint64, double> invoicedOf;
-    for (const db::Record &row : invoiced.rows)
-        invoicedOf.insert(row.int64(0), row.dbl(1));
+    // Before the range: up to its end less the range itself, in cents.
+    qint64 owedBefore = upToTheEnd.rows.empty() ? 0 : centsOf(upToTheEnd.rows.front().dbl(0));
+    qint64 paidBefore = upToTheEnd.rows.empty() ? 0 : centsOf(upToTheEnd.rows.front().dbl(1));
+    for (const db::Record &row : orders.rows) {
+        paidBefore -= centsOf(row.dbl(4));
+        owedBefore -= centsOf(row.dbl(5));
+    }
 
     db::MemDataset &lines = *SpaDM->SpaStatementCDS;
     const QString index = lines.indexName();
@@ -150,7 +144,7 @@ bool TSpaStatementForm::LoadFor(qint64 partnerId, const QString &partnerName)
     qint64 count = 0;
     // Every amount is in cents, so each step's sum is rounded to the cent
     // only to drop the binary noise: the end is the exact decimal balance.
-    double balance = SpaMoney::cents(single(invoicedBefore) - single(paidBefore));
+    double balance = SpaMoney::cents(double(owedBefore - paidBefore) / 100);
     const double opening = balance;
     const auto add = [&](const QDateTime &at, const QString &doc, const QString &text, double owed, double paid,
                          bool moves) {
@@ -177,7 +171,7 @@ bool TSpaStatementForm::LoadFor(qint64 partnerId, const QString &partnerName)
         QString text = tr("Radni nalog");
         if (!comment.isEmpty())
             text += QStringLiteral(": ") + comment;
-        add(at, doc, text, SpaMoney::cents(invoicedOf.value(row.int64(0))), 0, true);
+        add(at, doc, text, SpaMoney::cents(row.dbl(5)), 0, true);
         const double paid = SpaMoney::cents(row.dbl(4));
         if (paid != 0)
             add(at, doc, tr("Plaćanje"), 0, paid, true);

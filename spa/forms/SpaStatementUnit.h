@@ -34,12 +34,10 @@ public:
     double ClosingBalance() const { return FClosing; }
 
     // The statements of one load, with :partnerid, :fromdate and :todate:
-    // the invoiced values and the payments before the range, then per work
-    // order of the range its invoiced value, and the work orders with their
-    // payments in date order.
-    static QString InvoicedBeforeStatement();
-    static QString PaidBeforeStatement();
-    static QString InvoicedInRangeStatement();
+    // what the partner's work orders up to the range's end owe and paid (one
+    // row of two amounts), and the work orders of the range in date order
+    // (id, number, date, comment, payment, value with tax).
+    static QString UpToTheEndStatement(qint64 partnerId);
     static QString WorkOrdersInRangeStatement();
 
 private:
