@@ -200,7 +200,13 @@ int run()
                                      all)
                               .rows.front()
                               .int64(0));
-    qint64 written = 0, floorWritten = 0, previewChanged = 0;
+    // The same UPDATE on a copy of the items without any trigger: what the
+    // server's checks and kept totals cost beside the write itself.
+    conn.execute(QStringLiteral("CREATE TABLE bare_item LIKE spadocumentitem"));
+    conn.execute(QStringLiteral("INSERT INTO bare_item SELECT * FROM spadocumentitem"));
+    QString bare = Floor;
+    bare.replace(QStringLiteral("UPDATE spadocumentitem AS sdi"), QStringLiteral("UPDATE bare_item AS sdi"));
+    qint64 written = 0, floorWritten = 0, previewChanged = 0, bareWritten = 0;
     quint64 statements = 0;
     const auto best = bench::bestOf(
         Runs,
@@ -221,8 +227,15 @@ int run()
             makeStale(conn);
             lap = bench::Lap();
             previewChanged = SpaDM->PreviewProfitRecalculation(start, end, 0).Changed;
+        },
+        [&](bench::Lap &lap) {
+            conn.execute(QStringLiteral("UPDATE bare_item SET profitpercent = profitpercent + 1000"));
+            lap = bench::Lap();
+            conn.begin();
+            bareWritten = qint64(conn.execute(bare, all));
+            conn.commit();
         });
-    if (written != items || floorWritten != items || previewChanged != items) {
+    if (written != items || floorWritten != items || previewChanged != items || bareWritten != items) {
         std::fprintf(stderr, "written %lld, floor %lld, preview %lld of %d items\n", static_cast<long long>(written),
                      static_cast<long long>(floorWritten), static_cast<long long>(previewChanged), items);
         return 1;
@@ -239,6 +252,10 @@ int run()
                 "%6.2f us per item (best of %d)\n",
                 best[1] / 1e6, best[1] / 1e3 / items, Runs);
     std::printf("ratio project/floor: %.2f (goal <= 2)\n", double(best[0]) / double(best[1]));
+    std::printf("bare     (the same UPDATE on a copy of the items without triggers): %8.1f ms, %6.2f us per item "
+                "(best of %d)\n",
+                best[3] / 1e6, best[3] / 1e3 / items, Runs);
+    std::printf("ratio project/bare UPDATE: %.2f\n", double(best[0]) / double(best[3]));
     std::printf("preview  (TSpaDM::PreviewProfitRecalculation, reads only): %8.1f ms (best of %d)\n", best[2] / 1e6,
                 Runs);
     std::printf("old per-item statements (ResolveProfitPercent + one UPDATE per item, in one transaction, %d items): "
