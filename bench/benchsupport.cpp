@@ -8,10 +8,15 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <cstdio>
@@ -162,6 +167,7 @@ ScratchServer::ScratchServer()
                      db::PrivateServer::Options{{}, args, 120000, 60000});
     m_server->start();
     try {
+        startJanitor();
         db::ConnectionParams params;
         params.socket = m_server->socketPath();
         params.user = db::PrivateServer::osUserName();
@@ -173,6 +179,7 @@ ScratchServer::ScratchServer()
         params.database = QStringLiteral("bench");
         connection.open(params);
     } catch (...) {
+        stopJanitor();
         m_server->stop();
         throw;
     }
@@ -181,11 +188,58 @@ ScratchServer::ScratchServer()
 ScratchServer::~ScratchServer()
 {
     connection.close();
+    // The janitor goes first, so that it never signals a pid that the
+    // stopped server has left to another process.
+    stopJanitor();
     try {
         m_server->stop();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
+}
+
+// The server is started detached (a user's private server outlives a crash
+// of the console), so a benchmark that is killed (a timeout, Ctrl+C, a
+// profiler) would leave its scratch server and data folder behind. A
+// janitor process holds the read end of a pipe whose write end only this
+// process holds: when this process ends in any way, the read returns and the
+// janitor ends the server and removes the folder.
+void ScratchServer::startJanitor()
+{
+    QFile pidFile(m_server->pidFilePath());
+    if (!pidFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the scratch server wrote no pid file");
+    const QByteArray pid = pidFile.readAll().trimmed();
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make the janitor's pipe");
+    const char *script = "cat >/dev/null; kill -TERM \"$1\" 2>/dev/null; "
+                         "while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; rm -rf -- \"$2\"";
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only what is safe between fork and exec in a threaded process.
+        dup2(ends[0], STDIN_FILENO);
+        execl("/bin/sh", "sh", "-c", script, "sh", pid.constData(), folder.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    if (child < 0) {
+        close(ends[1]);
+        throw std::runtime_error("cannot start the janitor");
+    }
+    m_janitor = child;
+    m_janitorPipe = ends[1];
+}
+
+void ScratchServer::stopJanitor()
+{
+    if (m_janitor <= 0)
+        return;
+    kill(m_janitor, SIGKILL);
+    waitpid(m_janitor, nullptr, 0);
+    close(m_janitorPipe);
+    m_janitor = -1;
 }
 
 void fillWorkOrders(db::Connection &conn, Schema schema, int documents, int partners)

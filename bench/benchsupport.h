@@ -44,8 +44,13 @@ public:
     db::Connection connection;
 
 private:
+    void startJanitor();
+    void stopJanitor();
+
     QTemporaryDir m_dir;
     std::optional<db::PrivateServer> m_server;
+    int m_janitor = -1; // the janitor's pid
+    int m_janitorPipe = -1;
 };
 
 enum class Schema {
