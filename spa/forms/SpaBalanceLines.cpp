@@ -66,11 +66,13 @@ void TSpaBalanceLines::addPayment()
 
 bool TSpaBalanceLines::load(db::MemDataset &lines, db::Query &query, const QString &key,
                             const QStringList &copied, const QString &invoicedSql, const QString &paymentSql,
-                            const db::Params &params, QWidget *window)
+                            const db::Params &params, QWidget *window, const QString &order)
 {
     // The lines outlive the window: none of an earlier load may stay in
-    // view while this one runs, nor after it was stopped or failed.
-    lines.emptyDataSet();
+    // view while this one runs, nor after it was stopped or failed. (Lines
+    // already empty are left alone: emptying tells the grid again.)
+    if (lines.recordCount() > 0 || lines.state() != db::DatasetState::Browse)
+        lines.emptyDataSet();
     db::Connection *shared = SpaDM->ZConnection();
     db::RowSet invoiced, payments;
     const auto outcome = ui::BackgroundLoad::run(
@@ -103,6 +105,9 @@ bool TSpaBalanceLines::load(db::MemDataset &lines, db::Query &query, const QStri
     };
     each(invoicedSql, std::move(invoiced), &TSpaBalanceLines::appendLine);
     each(paymentSql, std::move(payments), &TSpaBalanceLines::addPayment);
+    if (!order.isEmpty())
+        lines.setIndexName(order);
+    lines.first();
     return true;
 }
 

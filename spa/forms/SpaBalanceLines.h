@@ -30,14 +30,16 @@ public:
     // One load of a report: the two statements, each with `params`, run
     // beside the user interface on a connection of their own (Esc or
     // "Prekini" stops them), then their rows merged into `lines`, which are
-    // emptied before the statements run and left in load order. `query` is
+    // emptied before the statements run and left in the order of the index
+    // `order` (empty: load order), on the first line; the grid is told once,
+    // when they are all in and sorted. `query` is
     // the report's query dataset: each statement's rows are opened in it
     // (Query::openWith), so they read with its field types. A load that was
     // stopped, or whose statements failed (the error is thrown), leaves
     // `lines` empty. False when stopped.
     static bool load(db::MemDataset &lines, db::Query &query, const QString &key, const QStringList &copied,
                      const QString &invoicedSql, const QString &paymentSql, const db::Params &params,
-                     QWidget *window);
+                     QWidget *window, const QString &order);
 
     // A read-only sum column of the reports, wide enough for its title and
     // for the largest sum expected (tens of millions, negative).

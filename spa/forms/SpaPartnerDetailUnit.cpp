@@ -98,13 +98,10 @@ bool TSpaPartnerDetailForm::Load()
         return TSpaBalanceLines::load(
             lines, *SpaDM->SpaPartnerDetailZQ, QStringLiteral("spadocumentid"),
             {QStringLiteral("number"), QStringLiteral("documentdatetime"), QStringLiteral("comment")},
-            InvoicedStatement(FPartnerID), PaymentStatement(FPartnerID), params, this);
+            InvoicedStatement(FPartnerID), PaymentStatement(FPartnerID), params, this,
+            QStringLiteral("documentdatetimeD"));
     });
-    if (!loaded)
-        return false;
-    lines.setIndexName(QStringLiteral("documentdatetimeD"));
-    lines.first();
-    return true;
+    return loaded;
 }
 
 void TSpaPartnerDetailForm::StatementButtonClick()

@@ -172,7 +172,7 @@ bool TSpaPartnerForm::LoadBalances()
     try {
         if (!TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerZQ, QStringLiteral("partnerid"),
                                     {QStringLiteral("Partner")}, InvoicedStatement(FPartnerID),
-                                    PaymentStatement(FPartnerID), {}, this)) {
+                                    PaymentStatement(FPartnerID), {}, this, index)) {
             notice(TSpaReportFrame::LoadEnd::Stopped);
             return false;
         }
@@ -180,8 +180,6 @@ bool TSpaPartnerForm::LoadBalances()
         notice(TSpaReportFrame::LoadEnd::Failed);
         throw;
     }
-    lines.setIndexName(index);
-    lines.first();
     return true;
 }
 

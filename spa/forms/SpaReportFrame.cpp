@@ -262,7 +262,8 @@ bool TSpaReportFrame::RunLoad(const std::function<void(db::Connection &)> &work)
 
 bool TSpaReportFrame::ShowLoad(const std::function<bool()> &load)
 {
-    if (FLines)
+    // (Lines already empty are left alone: emptying tells the grid again.)
+    if (FLines && (FLines->recordCount() > 0 || FLines->state() != db::DatasetState::Browse))
         FLines->emptyDataSet();
     SetSummary(QString());
     try {
