@@ -218,7 +218,10 @@ void ScratchServer::startJanitor()
                          "while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; rm -rf -- \"$2\"";
     const pid_t child = fork();
     if (child == 0) {
-        // Only what is safe between fork and exec in a threaded process.
+        // Only what is safe between fork and exec in a threaded process. A
+        // session of its own: a signal to the benchmark's process group
+        // (Ctrl+C, a kill of the group) must not end the janitor with it.
+        setsid();
         dup2(ends[0], STDIN_FILENO);
         execl("/bin/sh", "sh", "-c", script, "sh", pid.constData(), folder.constData(), static_cast<char *>(nullptr));
         _exit(127);
