@@ -66,8 +66,10 @@ QString TSpaPartnerDetailForm::PaymentStatement(int partnerID)
 {
     return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, "
                           "0.0 AS SumValueWithVAT, ")
-        + SpaMoney::moneyOfCentsSql(QStringLiteral("sd.paymentcents"))
-        + QStringLiteral(" AS SumPaymentValue FROM spadocument AS sd ") + rangeOf(partnerID);
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("t.paymentcents"))
+        + QStringLiteral(" AS SumPaymentValue FROM spadocument AS sd "
+                         "INNER JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid ")
+        + rangeOf(partnerID);
 }
 
 void TSpaPartnerDetailForm::FormCreate()

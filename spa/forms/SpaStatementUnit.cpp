@@ -63,14 +63,14 @@ QString TSpaStatementForm::UpToTheEndStatement(qint64 partnerId)
 {
     if (partnerId <= 0) {
         return QStringLiteral("SELECT ") + SpaMoney::moneyOfCentsSql(QStringLiteral("COALESCE(SUM(t.totalcents), 0)"))
-            + QStringLiteral(", ") + SpaMoney::moneyOfCentsSql(QStringLiteral("COALESCE(SUM(sd.paymentcents), 0)"))
+            + QStringLiteral(", ") + SpaMoney::moneyOfCentsSql(QStringLiteral("COALESCE(SUM(t.paymentcents), 0)"))
             + WithTotals + OfPartner + QStringLiteral(" AND sd.documentdatetime <= :todate AND sd.number NOT LIKE '#%'");
     }
     return QStringLiteral("SELECT ") + SpaMoney::moneyOfCentsSql(QStringLiteral("k.owed - a.owed"))
         + QStringLiteral(", ") + SpaMoney::moneyOfCentsSql(QStringLiteral("k.paid - a.paid"))
         + QStringLiteral(" FROM (SELECT COALESCE(SUM(pt.totalcents), 0) AS owed, COALESCE(SUM(pt.paymentcents), 0) "
                          "AS paid FROM spapartnertotal AS pt WHERE pt.partnerid = :partnerid) AS k, "
-                         "(SELECT COALESCE(SUM(t.totalcents), 0) AS owed, COALESCE(SUM(sd.paymentcents), 0) AS paid")
+                         "(SELECT COALESCE(SUM(t.totalcents), 0) AS owed, COALESCE(SUM(t.paymentcents), 0) AS paid")
         + WithTotals + OfPartner
         + QStringLiteral(" AND sd.documentdatetime > :todate AND sd.number NOT LIKE '#%') AS a");
 }
@@ -80,7 +80,7 @@ QString TSpaStatementForm::UpToTheEndStatement(qint64 partnerId)
 QString TSpaStatementForm::WorkOrdersInRangeStatement()
 {
     return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, ")
-        + SpaMoney::moneyOfCentsSql(QStringLiteral("sd.paymentcents")) + QStringLiteral(", ")
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("COALESCE(t.paymentcents, 0)")) + QStringLiteral(", ")
         + SpaMoney::moneyOfCentsSql(QStringLiteral("COALESCE(t.totalcents, 0)")) + WithTotals + OfPartner + InRange
         + QStringLiteral(" ORDER BY sd.documentdatetime, sd.spadocumentid");
 }

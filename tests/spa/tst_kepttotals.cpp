@@ -87,9 +87,7 @@ const WriteCase Writes[] = {
     {"ItemMovedToAnotherWorkOrder", {"UPDATE spadocumentitem SET spadocumentid = :b WHERE spadocumentitemid = :i2"}},
     {"ItemDeleted", {"DELETE FROM spadocumentitem WHERE spadocumentitemid = :i3"}},
     {"EveryItemAtOnce", {"UPDATE spadocumentitem SET taxvalue = 10, itemvalue = itemvalue * 3"}},
-    {"CentsWrittenByHand",
-     {"UPDATE spadocumentitem SET totalcents = 1, valuecents = 2, commissioncents = 3",
-      "UPDATE spadocument SET paymentcents = 4"}},
+    {"CentsWrittenByHand", {"UPDATE spadocumentitem SET totalcents = 1, valuecents = 2, commissioncents = 3"}},
     {"WorkOrderToAnotherPartner", {"UPDATE spadocument SET partnerid = :bora WHERE spadocumentid = :a"}},
     {"WorkOrderWithoutPartner", {"UPDATE spadocument SET partnerid = NULL WHERE spadocumentid = :a"}},
     {"WorkOrderRedated",
@@ -145,13 +143,11 @@ TEST_F(KeptTotals, TheStepCountsDataWrittenBeforeItOnce)
 {
     db::Connection &c = fx.connection();
     for (const char *name : {"spadocumentitem_kept_insert", "spadocumentitem_kept_update", "spadocumentitem_kept_delete",
-                             "spadocument_kept_insert", "spadocument_kept_counted", "spadocument_kept_update",
-                             "spadocument_kept_delete"})
+                             "spadocument_kept_counted", "spadocument_kept_update", "spadocument_kept_delete"})
         c.execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
     c.execute(QStringLiteral("DROP TABLE spadocumenttotal, spapartnertotal, spaemployeeday"));
     c.execute(QStringLiteral("ALTER TABLE spadocumentitem DROP COLUMN valuecents, DROP COLUMN totalcents, "
                              "DROP COLUMN commissioncents"));
-    c.execute(QStringLiteral("ALTER TABLE spadocument DROP COLUMN paymentcents"));
     run({"INSERT INTO spadocumentitem (spadocumentid, productid, itemvalue, taxvalue, employeeid) "
          "VALUES (:b, :sauna, 7.77, 18, :mila)",
          "UPDATE spadocument SET paymentvalue = 99.99 WHERE spadocumentid = :b"});

@@ -4,7 +4,9 @@
 -- and recompute them on every change, so no writer can store others.
 -- The sums the reports read all day are kept beside them, in the same
 -- transaction as the write:
---   * spadocumenttotal: a work order's items and their value with tax;
+--   * spadocumenttotal: a work order's items, their value with tax and its
+--     payment (beside the work order, not in it, so that the work-order
+--     list reads no more than before);
 --   * spapartnertotal: a partner's work orders, value with tax and payments;
 --   * spaemployeeday: an employee's items, value and commission of a day.
 -- A report then reads a row per work order, partner or employee-day, not
@@ -32,13 +34,12 @@ ALTER TABLE spadocumentitem
     ADD COLUMN IF NOT EXISTS valuecents DECIMAL(38,0) NOT NULL DEFAULT 0,
     ADD COLUMN IF NOT EXISTS totalcents DECIMAL(38,0) NOT NULL DEFAULT 0,
     ADD COLUMN IF NOT EXISTS commissioncents DECIMAL(38,0) NOT NULL DEFAULT 0;
-ALTER TABLE spadocument
-    ADD COLUMN IF NOT EXISTS paymentcents DECIMAL(38,0) NOT NULL DEFAULT 0;
 
 CREATE TABLE IF NOT EXISTS spadocumenttotal (
     spadocumentid BIGINT NOT NULL,
     items BIGINT NOT NULL DEFAULT 0,
     totalcents DECIMAL(38,0) NOT NULL DEFAULT 0,
+    paymentcents DECIMAL(38,0) NOT NULL DEFAULT 0,
     PRIMARY KEY (spadocumentid),
     CONSTRAINT spadocumenttotal_document_fk FOREIGN KEY (spadocumentid)
         REFERENCES spadocument (spadocumentid) ON DELETE CASCADE
@@ -83,15 +84,14 @@ DROP TRIGGER IF EXISTS spadocument_kept_delete;
 -- nothing is counted twice.
 UPDATE spadocumentitem AS sdi SET sdi.valuecents = {{valueCents:sdi}}, sdi.totalcents = {{totalCents:sdi}},
     sdi.commissioncents = {{commissionCents:sdi}};
-UPDATE spadocument AS sd SET sd.paymentcents = {{paymentCents:sd}};
 DELETE FROM spadocumenttotal;
-INSERT INTO spadocumenttotal (spadocumentid, items, totalcents)
-    SELECT sd.spadocumentid, COUNT(sdi.spadocumentitemid), COALESCE(SUM(sdi.totalcents), 0)
+INSERT INTO spadocumenttotal (spadocumentid, items, totalcents, paymentcents)
+    SELECT sd.spadocumentid, COUNT(sdi.spadocumentitemid), COALESCE(SUM(sdi.totalcents), 0), {{paymentCents:sd}}
     FROM spadocument AS sd LEFT JOIN spadocumentitem AS sdi ON sdi.spadocumentid = sd.spadocumentid
     GROUP BY sd.spadocumentid;
 DELETE FROM spapartnertotal;
 INSERT INTO spapartnertotal (partnerid, slot, workorders, totalcents, paymentcents)
-    SELECT sd.partnerid, sd.spadocumentid MOD 8, COUNT(*), SUM(t.totalcents), SUM(sd.paymentcents)
+    SELECT sd.partnerid, sd.spadocumentid MOD 8, COUNT(*), SUM(t.totalcents), SUM(t.paymentcents)
     FROM spadocument AS sd INNER JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid
     WHERE sd.partnerid > 0 AND sd.number NOT LIKE '#%'
     GROUP BY sd.partnerid, sd.spadocumentid MOD 8;
@@ -223,18 +223,16 @@ BEGIN
     END IF;
 END//
 
-CREATE TRIGGER spadocument_kept_insert BEFORE INSERT ON spadocument FOR EACH ROW
-BEGIN
-    SET NEW.paymentcents = {{paymentCents:NEW}};
-END//
 -- After the insert, when the work order has its id.
 CREATE TRIGGER spadocument_kept_counted AFTER INSERT ON spadocument FOR EACH ROW
 BEGIN
-    INSERT INTO spadocumenttotal (spadocumentid) VALUES (NEW.spadocumentid) ON DUPLICATE KEY UPDATE items = items;
+    DECLARE v_payment DECIMAL(38,0) DEFAULT {{paymentCents:NEW}};
+    INSERT INTO spadocumenttotal (spadocumentid, paymentcents) VALUES (NEW.spadocumentid, v_payment)
+        ON DUPLICATE KEY UPDATE paymentcents = v_payment;
     IF NEW.partnerid > 0 AND NEW.number NOT LIKE '#%' THEN
         INSERT INTO spapartnertotal (partnerid, slot, workorders, paymentcents)
-            VALUES (NEW.partnerid, NEW.spadocumentid MOD 8, 1, NEW.paymentcents)
-            ON DUPLICATE KEY UPDATE workorders = workorders + 1, paymentcents = paymentcents + NEW.paymentcents;
+            VALUES (NEW.partnerid, NEW.spadocumentid MOD 8, 1, v_payment)
+            ON DUPLICATE KEY UPDATE workorders = workorders + 1, paymentcents = paymentcents + v_payment;
     END IF;
 END//
 -- A work order moved to another partner or day, taking its number (or, from
@@ -245,6 +243,8 @@ BEGIN
     DECLARE v_old_counted BOOLEAN DEFAULT OLD.number NOT LIKE '#%';
     DECLARE v_new_counted BOOLEAN DEFAULT NEW.number NOT LIKE '#%';
     DECLARE v_total DECIMAL(38,0) DEFAULT 0;
+    DECLARE v_old_payment DECIMAL(38,0) DEFAULT 0;
+    DECLARE v_new_payment DECIMAL(38,0) DEFAULT 0;
     DECLARE v_done BOOLEAN DEFAULT FALSE;
     DECLARE v_employee BIGINT;
     DECLARE v_items BIGINT;
@@ -254,26 +254,30 @@ BEGIN
         SELECT employeeid, COUNT(*), SUM(valuecents), SUM(commissioncents) FROM spadocumentitem
             WHERE spadocumentid = OLD.spadocumentid GROUP BY employeeid LOCK IN SHARE MODE;
     DECLARE CONTINUE HANDLER FOR NOT FOUND SET v_done = TRUE;
-    SET NEW.paymentcents = {{paymentCents:NEW}};
     IF NOT (v_old_counted <=> v_new_counted AND NEW.partnerid <=> OLD.partnerid
-            AND NEW.paymentcents <=> OLD.paymentcents) THEN
-        SELECT totalcents INTO v_total FROM spadocumenttotal WHERE spadocumentid = OLD.spadocumentid FOR UPDATE;
+            AND NEW.paymentvalue <=> OLD.paymentvalue) THEN
+        SELECT totalcents, paymentcents INTO v_total, v_old_payment FROM spadocumenttotal
+            WHERE spadocumentid = OLD.spadocumentid FOR UPDATE;
+        SET v_new_payment = {{paymentCents:NEW}};
+        IF NOT (NEW.paymentvalue <=> OLD.paymentvalue) THEN
+            UPDATE spadocumenttotal SET paymentcents = v_new_payment WHERE spadocumentid = OLD.spadocumentid;
+        END IF;
         IF v_old_counted AND v_new_counted AND NEW.partnerid <=> OLD.partnerid THEN
             IF OLD.partnerid > 0 THEN
-                UPDATE spapartnertotal SET paymentcents = paymentcents - OLD.paymentcents + NEW.paymentcents
+                UPDATE spapartnertotal SET paymentcents = paymentcents - v_old_payment + v_new_payment
                     WHERE partnerid = OLD.partnerid AND slot = OLD.spadocumentid MOD 8;
             END IF;
         ELSE
             IF v_old_counted AND OLD.partnerid > 0 THEN
                 UPDATE spapartnertotal SET workorders = workorders - 1, totalcents = totalcents - v_total,
-                        paymentcents = paymentcents - OLD.paymentcents
+                        paymentcents = paymentcents - v_old_payment
                     WHERE partnerid = OLD.partnerid AND slot = OLD.spadocumentid MOD 8;
             END IF;
             IF v_new_counted AND NEW.partnerid > 0 THEN
                 INSERT INTO spapartnertotal (partnerid, slot, workorders, totalcents, paymentcents)
-                    VALUES (NEW.partnerid, NEW.spadocumentid MOD 8, 1, v_total, NEW.paymentcents)
+                    VALUES (NEW.partnerid, NEW.spadocumentid MOD 8, 1, v_total, v_new_payment)
                     ON DUPLICATE KEY UPDATE workorders = workorders + 1, totalcents = totalcents + v_total,
-                        paymentcents = paymentcents + NEW.paymentcents;
+                        paymentcents = paymentcents + v_new_payment;
             END IF;
         END IF;
     END IF;
@@ -308,6 +312,7 @@ END//
 CREATE TRIGGER spadocument_kept_delete BEFORE DELETE ON spadocument FOR EACH ROW
 BEGIN
     DECLARE v_total DECIMAL(38,0) DEFAULT 0;
+    DECLARE v_payment DECIMAL(38,0) DEFAULT 0;
     DECLARE v_done BOOLEAN DEFAULT FALSE;
     DECLARE v_employee BIGINT;
     DECLARE v_items BIGINT;
@@ -319,9 +324,10 @@ BEGIN
     DECLARE CONTINUE HANDLER FOR NOT FOUND SET v_done = TRUE;
     IF OLD.number NOT LIKE '#%' THEN
         IF OLD.partnerid > 0 THEN
-            SELECT totalcents INTO v_total FROM spadocumenttotal WHERE spadocumentid = OLD.spadocumentid FOR UPDATE;
+            SELECT totalcents, paymentcents INTO v_total, v_payment FROM spadocumenttotal
+                WHERE spadocumentid = OLD.spadocumentid FOR UPDATE;
             UPDATE spapartnertotal SET workorders = workorders - 1, totalcents = totalcents - v_total,
-                    paymentcents = paymentcents - OLD.paymentcents
+                    paymentcents = paymentcents - v_payment
                 WHERE partnerid = OLD.partnerid AND slot = OLD.spadocumentid MOD 8;
         END IF;
         SET v_done = FALSE;

@@ -33,9 +33,10 @@ QStringList keptTotalsDifferences(db::Connection &connection)
                               SpaMoney::keptCommissionCentsSql(sdi)))
               .rows.front()
               .int64(0));
-    check("spadocument",
+    check("spadocumenttotal (payments)",
           connection
-              .query(QStringLiteral("SELECT COUNT(*) FROM spadocument AS sd WHERE NOT (sd.paymentcents <=> %1)")
+              .query(QStringLiteral("SELECT COUNT(*) FROM spadocument AS sd INNER JOIN spadocumenttotal AS t "
+                                    "ON t.spadocumentid = sd.spadocumentid WHERE NOT (t.paymentcents <=> %1)")
                          .arg(SpaMoney::keptPaymentCentsSql(QStringLiteral("sd"))))
               .rows.front()
               .int64(0));
@@ -59,9 +60,10 @@ QStringList keptTotalsDifferences(db::Connection &connection)
                                        "spapartnertotal WHERE workorders <> 0 OR totalcents <> 0 OR paymentcents <> 0"),
                         QStringLiteral("SELECT sd.partnerid, sd.spadocumentid MOD 8, COUNT(*), "
                                        "COALESCE(SUM((SELECT SUM(sdi.totalcents) FROM spadocumentitem AS sdi "
-                                       "WHERE sdi.spadocumentid = sd.spadocumentid)), 0), SUM(sd.paymentcents) "
+                                       "WHERE sdi.spadocumentid = sd.spadocumentid)), 0), SUM(%1) "
                                        "FROM spadocument AS sd WHERE sd.partnerid > 0 AND sd.number NOT LIKE '#%' "
-                                       "GROUP BY sd.partnerid, sd.spadocumentid MOD 8")));
+                                       "GROUP BY sd.partnerid, sd.spadocumentid MOD 8")
+                            .arg(SpaMoney::keptPaymentCentsSql(QStringLiteral("sd")))));
     check("spaemployeeday",
           rowsDiffering(connection,
                         QStringLiteral("SELECT day, employeeid, slot, items, valuecents, commissioncents FROM "
