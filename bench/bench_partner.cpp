@@ -1,4 +1,4 @@
-// The partner reports' loads against their two statements run alone.
+// The partner reports' loads against their statement run alone.
 //
 // A throwaway private server gets the module's tables with 200,000 work
 // orders of 3 items each (600,000 items) spread over 2,000 partners; one
@@ -8,7 +8,7 @@
 // - the balances window's load of all partners (FormCreate),
 // - the document detail's load (Load) for the house account and
 //   for an ordinary partner, over the whole range,
-// each against the same two statements, prepared once and then executed and
+// each against the same statement, prepared once and then executed and
 // fetched through the plain client library into structs, on the same
 // connection; and what a load beside the interface costs by itself.
 
@@ -161,17 +161,15 @@ struct Timing
     qint64 plain = std::numeric_limits<qint64>::max();
     int lines = 0;
     int runs = 0;
-    std::size_t plainRows[2] = {};
+    std::size_t plainRows = 0;
 };
 
 template<class Row>
-Timing measure(MYSQL *mysql, const QString &invoiced, const QString &payments, const std::function<int()> &load,
-               int runs)
+Timing measure(MYSQL *mysql, const QString &lines, const std::function<int()> &load, int runs)
 {
     Timing t;
     t.runs = runs;
-    MYSQL_STMT *const invoicedStmt = prepared(mysql, invoiced);
-    MYSQL_STMT *const paymentStmt = prepared(mysql, payments);
+    MYSQL_STMT *const linesStmt = prepared(mysql, lines);
     const auto project = [&] {
         QElapsedTimer timer;
         timer.start();
@@ -182,8 +180,7 @@ Timing measure(MYSQL *mysql, const QString &invoiced, const QString &payments, c
         QElapsedTimer timer;
         timer.start();
         std::vector<Row> rows;
-        t.plainRows[0] = plainRun(invoicedStmt, rows);
-        t.plainRows[1] = plainRun(paymentStmt, rows);
+        t.plainRows = plainRun(linesStmt, rows);
         t.plain = std::min(t.plain, timer.nsecsElapsed());
     };
     // Taking turns at going first, so neither side profits from the other
@@ -197,17 +194,16 @@ Timing measure(MYSQL *mysql, const QString &invoiced, const QString &payments, c
             project();
         }
     }
-    mysql_stmt_close(invoicedStmt);
-    mysql_stmt_close(paymentStmt);
+    mysql_stmt_close(linesStmt);
     return t;
 }
 
 void report(const char *what, const Timing &t)
 {
-    std::printf("%s: %d lines from %zu + %zu statement rows\n", what, t.lines, t.plainRows[0], t.plainRows[1]);
-    std::printf("  project  (window load, merge into the in-memory dataset): %8.1f ms (best of %d)\n",
+    std::printf("%s: %d lines from %zu statement rows\n", what, t.lines, t.plainRows);
+    std::printf("  project  (window load, lines in the in-memory dataset):   %8.1f ms (best of %d)\n",
                 t.project / 1e6, t.runs);
-    std::printf("  baseline (the two statements alone, plain libmariadb):    %8.1f ms (best of %d)\n",
+    std::printf("  baseline (the statement alone, plain libmariadb):         %8.1f ms (best of %d)\n",
                 t.plain / 1e6, t.runs);
     std::printf("  ratio project/floor: %.2f (goal <= 1.3)\n", double(t.project) / double(t.plain));
 }
@@ -266,8 +262,7 @@ int run()
 
     const std::unique_ptr<TSpaPartnerForm> balances(
         host::createForm<TSpaPartnerForm>(nullptr, TSpaPartnerForm::OnClose::Keep));
-    const Timing all = measure<BalanceRow>(mysql, TSpaPartnerForm::InvoicedStatement(0),
-                                           TSpaPartnerForm::PaymentStatement(0), [&] {
+    const Timing all = measure<BalanceRow>(mysql, TSpaPartnerForm::LinesStatement(0), [&] {
                                                balances->FormCreate();
                                                return SpaDM->SpaPartnerCDS->recordCount();
                                            },
@@ -287,8 +282,7 @@ int run()
             host::createForm<TSpaPartnerDetailForm>(nullptr, TSpaPartnerDetailForm::OnClose::Keep));
         detail->FromDateEdit->setText(FromDate);
         detail->ToDateEdit->setText(ToDate);
-        const Timing one = measure<DetailRow>(mysql, TSpaPartnerDetailForm::InvoicedStatement(partner),
-                                              TSpaPartnerDetailForm::PaymentStatement(partner), [&] {
+        const Timing one = measure<DetailRow>(mysql, TSpaPartnerDetailForm::LinesStatement(partner), [&] {
                                                   detail->Load();
                                                   return SpaDM->SpaPartnerDetailCDS->recordCount();
                                               },

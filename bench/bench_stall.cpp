@@ -98,8 +98,8 @@ void measureOnce(const std::function<void()> &load, Measured &m)
     m.stallNs = std::min(m.stallNs, largest);
 }
 
-// The balances as the window loaded them before: both statements on this
-// thread's connection, merged into the in-memory dataset.
+// The balances as the window loaded them before: the statement on this
+// thread's connection, its rows into the in-memory dataset.
 void blockingLoad()
 {
     db::MemDataset &lines = *SpaDM->SpaPartnerCDS;
@@ -118,8 +118,7 @@ void blockingLoad()
             (merge.*step)();
         query.close();
     };
-    each(TSpaPartnerForm::InvoicedStatement(0), &TSpaBalanceLines::appendLine);
-    each(TSpaPartnerForm::PaymentStatement(0), &TSpaBalanceLines::addPayment);
+    each(TSpaPartnerForm::LinesStatement(0), &TSpaBalanceLines::appendLine);
     lines.setIndexName(QStringLiteral("PartnerA"));
     lines.first();
     lines.enableControls();
@@ -140,12 +139,8 @@ int run()
 
     const db::Params range{{QStringLiteral("fromdate"), QStringLiteral("2000-01-01 00:00:00")},
                            {QStringLiteral("todate"), QStringLiteral("2099-12-31 23:59:59")}};
-    printPlan(conn, "the balances' invoiced values", TSpaPartnerForm::InvoicedStatement(0));
-    printPlan(conn, "the balances' payments", TSpaPartnerForm::PaymentStatement(0));
-    printPlan(conn, "the detail's invoiced values (house account)",
-              TSpaPartnerDetailForm::InvoicedStatement(Load.houseAccount), range);
-    printPlan(conn, "the detail's payments (house account)",
-              TSpaPartnerDetailForm::PaymentStatement(Load.houseAccount), range);
+    printPlan(conn, "the balances", TSpaPartnerForm::LinesStatement(0));
+    printPlan(conn, "the detail (house account)", TSpaPartnerDetailForm::LinesStatement(Load.houseAccount), range);
     printPlan(conn, "the empty search",
               TSpaDM::SpaDocumentListSql());
 

@@ -46,27 +46,11 @@ void TSpaBalanceLines::appendLine()
     m_payment.setDouble(payment);
     m_balance.setDouble(SpaMoney::cents(value - payment));
     m_lines.post();
-    m_rowOf.insert(key, m_lines.currentRow());
-}
-
-void TSpaBalanceLines::addPayment()
-{
-    const auto found = m_rowOf.constFind(m_rowKey->asInt64());
-    if (found == m_rowOf.constEnd()) {
-        appendLine();
-        return;
-    }
-    m_lines.setCurrentRow(*found);
-    m_lines.edit();
-    m_value.setDouble(m_value.asDouble() + m_rowValue->asDouble());
-    m_payment.setDouble(m_payment.asDouble() + m_rowPayment->asDouble());
-    m_balance.setDouble(SpaMoney::cents(m_value.asDouble() - m_payment.asDouble()));
-    m_lines.post();
 }
 
 bool TSpaBalanceLines::load(db::MemDataset &lines, db::Query &query, const QString &key,
-                            const QStringList &copied, const QString &invoicedSql, const QString &paymentSql,
-                            const db::Params &params, QWidget *window, const QString &order)
+                            const QStringList &copied, const QString &sql, const db::Params &params,
+                            QWidget *window, const QString &order)
 {
     // The lines outlive the window: none of an earlier load may stay in
     // view while this one runs, nor after it was stopped or failed. (Lines
@@ -74,37 +58,28 @@ bool TSpaBalanceLines::load(db::MemDataset &lines, db::Query &query, const QStri
     if (lines.recordCount() > 0 || lines.state() != db::DatasetState::Browse)
         lines.emptyDataSet();
     db::Connection *shared = SpaDM->ZConnection();
-    db::RowSet invoiced, payments;
+    db::RowSet fetched;
     const auto outcome = ui::BackgroundLoad::run(
-        shared->params(), shared,
-        [&](db::Connection &own) {
-            invoiced = own.query(invoicedSql, params);
-            payments = own.query(paymentSql, params);
-        },
-        window);
+        shared->params(), shared, [&](db::Connection &own) { fetched = own.query(sql, params); }, window);
     if (outcome == ui::BackgroundLoad::Outcome::Stopped)
         return false;
 
-    // The merge, on this thread: the lines are the window's grid's dataset.
+    // The lines, on this thread: they are the window's grid's dataset.
     lines.disableControls();
     const auto follow = qScopeGuard([&lines] { lines.enableControls(); });
     lines.emptyDataSet();
-    // Filled in load order; the caller sorts once at the end.
+    // Filled in load order, sorted once at the end.
     lines.setIndexName(QString());
-    TSpaBalanceLines merge(lines, query, key, copied);
-    const auto each = [&](const QString &sql, db::RowSet &&fetched, void (TSpaBalanceLines::*step)()) {
-        if (query.isActive())
-            query.close();
-        query.setSql(sql);
-        query.params() = params;
-        query.openWith(std::move(fetched));
-        merge.bindQuery();
-        for (query.first(); !query.eof(); query.next())
-            (merge.*step)();
+    TSpaBalanceLines fill(lines, query, key, copied);
+    if (query.isActive())
         query.close();
-    };
-    each(invoicedSql, std::move(invoiced), &TSpaBalanceLines::appendLine);
-    each(paymentSql, std::move(payments), &TSpaBalanceLines::addPayment);
+    query.setSql(sql);
+    query.params() = params;
+    query.openWith(std::move(fetched));
+    fill.bindQuery();
+    for (query.first(); !query.eof(); query.next())
+        fill.appendLine();
+    query.close();
     if (!order.isEmpty())
         lines.setIndexName(order);
     lines.first();

@@ -1,17 +1,14 @@
 #pragma once
 
 // The lines of the two balance reports (per partner, per work order of one
-// partner), merged from two grouped statements that share a key column: the
-// invoiced values with tax and the payments. Each row of the first statement
-// becomes a line; the second statement's values are added to the line of
-// their key, and a key seen only there (a work order without items) gets a
-// line of its own. The sums come from the server in cents; the balance is
-// their difference rounded to the cent, so that equal sums give exactly 0.
+// partner), a line per row of one statement: the invoiced value with tax and
+// the payments, both read from the totals kept at write time, in cents; the
+// balance is their difference rounded to the cent, so that equal sums give
+// exactly 0.
 
 #include "platform/db/dataset.h"
 #include "platform/ui/dbgrid.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -27,19 +24,18 @@ public:
     // "SumBalance".
     TSpaBalanceLines(db::MemDataset &lines, db::Dataset &query, const QString &key, const QStringList &copied);
 
-    // One load of a report: the two statements, each with `params`, run
-    // beside the user interface on a connection of their own (Esc or
-    // "Prekini" stops them), then their rows merged into `lines`, which are
+    // One load of a report: the statement, with `params`, runs beside the
+    // user interface on a connection of its own (Esc or "Prekini" stops
+    // it), then its rows become `lines`, which are
     // emptied before the statements run and left in the order of the index
     // `order` (empty: load order), on the first line; the grid is told once,
-    // when they are all in and sorted. `query` is
-    // the report's query dataset: each statement's rows are opened in it
-    // (Query::openWith), so they read with its field types. A load that was
-    // stopped, or whose statements failed (the error is thrown), leaves
-    // `lines` empty. False when stopped.
+    // when they are all in and sorted. `query` is the report's query
+    // dataset: the statement's rows are opened in it (Query::openWith), so
+    // they read with its field types. A load that was stopped, or whose
+    // statement failed (the error is thrown), leaves `lines` empty. False
+    // when stopped.
     static bool load(db::MemDataset &lines, db::Query &query, const QString &key, const QStringList &copied,
-                     const QString &invoicedSql, const QString &paymentSql, const db::Params &params,
-                     QWidget *window, const QString &order);
+                     const QString &sql, const db::Params &params, QWidget *window, const QString &order);
 
     // A read-only sum column of the reports, wide enough for its title and
     // for the largest sum expected (tens of millions, negative).
@@ -49,8 +45,6 @@ public:
     void bindQuery();
     // The query's current row as a new line.
     void appendLine();
-    // The query's current row added to the line of its key.
-    void addPayment();
 
 private:
     db::MemDataset &m_lines;
@@ -61,7 +55,4 @@ private:
     std::vector<db::Field *> m_copied;
     db::Field *m_rowKey = nullptr, *m_rowValue = nullptr, *m_rowPayment = nullptr;
     std::vector<db::Field *> m_rowCopied;
-    // The line of each key: the lines stay in load order while filling, so a
-    // line keeps its row.
-    QHash<qint64, int> m_rowOf;
 };

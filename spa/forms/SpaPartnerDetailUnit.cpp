@@ -52,20 +52,11 @@ TSpaPartnerDetailForm::TSpaPartnerDetailForm(QWidget *owner, OnClose onClose)
 
 TSpaPartnerDetailForm::~TSpaPartnerDetailForm() = default;
 
-QString TSpaPartnerDetailForm::InvoicedStatement(int partnerID)
+// The totals kept per work order (one without items owes nothing).
+QString TSpaPartnerDetailForm::LinesStatement(int partnerID)
 {
-    // The total kept per work order; one without items has only its payment.
     return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, ")
-        + SpaMoney::moneyOfCentsSql(QStringLiteral("t.totalcents"))
-        + QStringLiteral(" AS SumValueWithVAT, 0.0 AS SumPaymentValue FROM spadocument AS sd "
-                         "INNER JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid AND t.items > 0 ")
-        + rangeOf(partnerID);
-}
-
-QString TSpaPartnerDetailForm::PaymentStatement(int partnerID)
-{
-    return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, "
-                          "0.0 AS SumValueWithVAT, ")
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("t.totalcents")) + QStringLiteral(" AS SumValueWithVAT, ")
         + SpaMoney::moneyOfCentsSql(QStringLiteral("t.paymentcents"))
         + QStringLiteral(" AS SumPaymentValue FROM spadocument AS sd "
                          "INNER JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid ")
@@ -84,10 +75,9 @@ void TSpaPartnerDetailForm::FormCreate()
     ui::guarded([this] { FindAction->execute(); });
 }
 
-// Invoiced values per work order first, then the payments merged in: a work
-// order without items only appears in the second statement. The statements
-// run beside the window; a stopped or failed load leaves the grid empty and
-// says so under it.
+// A line per work order of the range. The statement runs beside the
+// window; a stopped or failed load leaves the grid empty and says so under
+// it.
 bool TSpaPartnerDetailForm::Load()
 {
     db::MemDataset &lines = *SpaDM->SpaPartnerDetailCDS;
@@ -100,7 +90,7 @@ bool TSpaPartnerDetailForm::Load()
         return TSpaBalanceLines::load(
             lines, *SpaDM->SpaPartnerDetailZQ, QStringLiteral("spadocumentid"),
             {QStringLiteral("number"), QStringLiteral("documentdatetime"), QStringLiteral("comment")},
-            InvoicedStatement(FPartnerID), PaymentStatement(FPartnerID), params, this,
+            LinesStatement(FPartnerID), params, this,
             QStringLiteral("documentdatetimeD"));
     });
     return loaded;

@@ -42,10 +42,10 @@ public:
     QLabel *LoadNoticeLabel = nullptr;
     QPushButton *StatementButton = nullptr;
 
-    // The two statements of one load, with the bounds as the parameters
-    // :fromdate and :todate: invoiced values, then payments.
-    static QString InvoicedStatement(int partnerID);
-    static QString PaymentStatement(int partnerID);
+    // The statement of one load, with the bounds as the parameters
+    // :fromdate and :todate: a line per work order, its value with tax and
+    // its payment.
+    static QString LinesStatement(int partnerID);
 
 private:
     int FPartnerID = 0;

@@ -30,16 +30,11 @@
 
 namespace {
 
-// The columns of both statements, in the order the dataset declares them.
-// Both read the totals kept per partner (partners above 0 only: work orders
-// without a partner are no partner's business), eight rows a partner.
-const QString InvoicedColumns =
+// The totals kept per partner, eight rows a partner (partners above 0
+// only: work orders without a partner are no partner's business).
+const QString LinesColumns =
     QStringLiteral("SELECT pt.partnerid, CONCAT(p.name,'') AS Partner, ")
-    + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.totalcents)"))
-    + QStringLiteral(" AS SumValueWithVAT, 0.0 AS SumPaymentValue "
-                     "FROM spapartnertotal AS pt LEFT JOIN partner AS p ON p.partnerid = pt.partnerid ");
-const QString PaymentColumns =
-    QStringLiteral("SELECT pt.partnerid, CONCAT(p.name,'') AS Partner, 0.0 AS SumValueWithVAT, ")
+    + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.totalcents)")) + QStringLiteral(" AS SumValueWithVAT, ")
     + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.paymentcents)"))
     + QStringLiteral(" AS SumPaymentValue "
                      "FROM spapartnertotal AS pt LEFT JOIN partner AS p ON p.partnerid = pt.partnerid ");
@@ -138,14 +133,9 @@ void TSpaPartnerForm::CreateControls()
     layout->addLayout(bottom);
 }
 
-QString TSpaPartnerForm::InvoicedStatement(int partnerID)
+QString TSpaPartnerForm::LinesStatement(int partnerID)
 {
-    return InvoicedColumns + (partnerID == 0 ? AllPartners : onePartner(partnerID));
-}
-
-QString TSpaPartnerForm::PaymentStatement(int partnerID)
-{
-    return PaymentColumns + (partnerID == 0 ? AllPartners : onePartner(partnerID));
+    return LinesColumns + (partnerID == 0 ? AllPartners : onePartner(partnerID));
 }
 
 void TSpaPartnerForm::FormCreate()
@@ -156,9 +146,7 @@ void TSpaPartnerForm::FormCreate()
     ui::guarded([this] { LoadBalances(); });
 }
 
-// Invoiced values first, then the payments merged in by partner: a partner
-// whose work orders have no items only appears in the second statement.
-// The statements run beside the window.
+// A line per partner; the statement runs beside the window.
 bool TSpaPartnerForm::LoadBalances()
 {
     db::MemDataset &lines = *SpaDM->SpaPartnerCDS;
@@ -171,8 +159,7 @@ bool TSpaPartnerForm::LoadBalances()
     LoadNoticeLabel->hide();
     try {
         if (!TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerZQ, QStringLiteral("partnerid"),
-                                    {QStringLiteral("Partner")}, InvoicedStatement(FPartnerID),
-                                    PaymentStatement(FPartnerID), {}, this, index)) {
+                                    {QStringLiteral("Partner")}, LinesStatement(FPartnerID), {}, this, index)) {
             notice(TSpaReportFrame::LoadEnd::Stopped);
             return false;
         }

@@ -67,10 +67,10 @@ public:
     QPushButton *StatementButton = nullptr;
     QPushButton *CloseButton = nullptr;
 
-    // The two statements of one load: invoiced values, then payments.
-    // partnerID 0 selects every partner (those without one left out).
-    static QString InvoicedStatement(int partnerID);
-    static QString PaymentStatement(int partnerID);
+    // The statement of one load: a line per partner, its invoiced value
+    // with tax and its payments. partnerID 0 selects every partner (those
+    // without one left out).
+    static QString LinesStatement(int partnerID);
 
 private:
     void CreateControls();

@@ -95,8 +95,8 @@ TEST(DemoMonthMoney, FullPaymentsAreTheTotalWithTaxOfTheStatements)
     int inDebt = 0;
     for (const db::Record &partner : connection.query("SELECT partnerid FROM partner").rows) {
         const int id = int(partner.int64(0));
-        const db::RowSet invoiced = connection.query(TSpaPartnerForm::InvoicedStatement(id));
-        const db::RowSet paid = connection.query(TSpaPartnerForm::PaymentStatement(id));
+        const db::RowSet invoiced = connection.query(TSpaPartnerForm::LinesStatement(id));
+        const db::RowSet &paid = invoiced;
         const double value = invoiced.rows.empty() ? 0 : invoiced.rows.at(0).dbl(invoiced.columnIndex("SumValueWithVAT"));
         const double payments = paid.rows.empty() ? 0 : paid.rows.at(0).dbl(paid.columnIndex("SumPaymentValue"));
         const double balance = SpaMoney::cents(value - payments);

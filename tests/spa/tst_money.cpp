@@ -466,15 +466,14 @@ TEST(MoneySweep, EditorAndServerAgreeOnEveryItemWorkOrderAndPartner)
     EXPECT_EQ(differences, 0);
     EXPECT_GT(plainRoundDifferences, 1000);
 
-    // Each work order, through the partner detail's statements.
+    // Each work order, through the partner detail's statement.
     int orderDifferences = 0;
     for (const qint64 partner : partners) {
         const db::Params range{{QStringLiteral("fromdate"), QStringLiteral("2000-01-01 00:00:00")},
                                {QStringLiteral("todate"), QStringLiteral("2999-12-31 23:59:59")}};
-        const db::RowSet invoiced = db.query(TSpaPartnerDetailForm::InvoicedStatement(int(partner)), range);
-        const db::RowSet paid = db.query(TSpaPartnerDetailForm::PaymentStatement(int(partner)), range);
+        const db::RowSet invoiced = db.query(TSpaPartnerDetailForm::LinesStatement(int(partner)), range);
+        const db::RowSet &paid = invoiced;
         ASSERT_EQ(invoiced.rows.size(), std::size_t(OrdersPerPartner));
-        ASSERT_EQ(paid.rows.size(), std::size_t(OrdersPerPartner));
         const int idColumn = invoiced.columnIndex(QStringLiteral("spadocumentid"));
         const int valueColumn = invoiced.columnIndex(QStringLiteral("SumValueWithVAT"));
         const int paymentColumn = paid.columnIndex(QStringLiteral("SumPaymentValue"));
