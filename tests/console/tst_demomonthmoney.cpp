@@ -11,6 +11,7 @@
 #include "spa/money/SpaMoney.h"
 #include "spa/forms/SpaPartnerUnit.h"
 
+#include "tests/support/eventwaits.h"
 #include "tests/support/testdatabase.h"
 
 #include <QHash>
@@ -215,7 +216,7 @@ TEST(DemoMonthMoney, ConnectionKilledHalfWayLeavesNoHalfMonth)
                 QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id AND "
                                "INFO LIKE 'INSERT INTO spadocumentitem%'"),
                 {{QStringLiteral("id"), id}});
-            if (waiting.rows.at(0).int64(0) > 0)
+            if (waiting.rows.at(0).int64(0) > 0 && spatest::connectionWaitsOnRowLock(watcher, id))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -12,6 +12,7 @@
 #include "spa/forms/SpaProfitUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
+#include "tests/support/eventwaits.h"
 #include "tests/spa/support/roleaccount.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/support/scripteddialogs.h"
@@ -218,8 +219,12 @@ TEST_F(AuditFixture, AKilledRecalculationLeavesNoRecord)
     });
     db::Connection watcher;
     watcher.open(fx.params());
-    const bool blocked = spatest::waitForStatement(watcher, workerId, QStringLiteral("INFO LIKE 'UPDATE spadocumentitem%'"),
-                                                   std::chrono::steady_clock::now() + 30s);
+    // The statement's text, and then its wait for the held row (before
+    // that, it may still be reading its tables' triggers).
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const bool blocked =
+        spatest::waitForStatement(watcher, workerId, QStringLiteral("INFO LIKE 'UPDATE spadocumentitem%'"), deadline)
+        && spatest::pollUntil(deadline, [&] { return spatest::connectionWaitsOnRowLock(watcher, workerId); });
     watcher.execute(QStringLiteral("KILL CONNECTION %1").arg(workerId));
     run.join();
     holder.release();

@@ -14,6 +14,7 @@
 #include "spa/forms/SpaDetailUnit.h"
 #include "tests/spa/support/booksupport.h"
 #include "tests/spa/support/faulthelpers.h"
+#include "tests/support/eventwaits.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/spa/support/workstationrace.h"
 #include "tests/support/scripteddialogs.h"
@@ -74,8 +75,12 @@ qint64 waitForBlockedCheckOut(const db::ConnectionParams &params, qint64 connect
 {
     db::Connection watcher;
     watcher.open(params);
+    // The statement's text, and then its wait for the held row (before
+    // that, it may still be reading its tables' triggers).
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     if (!spatest::waitForStatement(watcher, connectionId, QStringLiteral("INFO LIKE 'UPDATE spaappointment SET state%'"),
-                                   std::chrono::steady_clock::now() + 60s))
+                                   deadline)
+        || !spatest::pollUntil(deadline, [&] { return spatest::connectionWaitsOnRowLock(watcher, connectionId); }))
         return -1;
     const qint64 committed = countOf(watcher, QStringLiteral("SELECT COUNT(*) FROM spadocument"));
     watcher.execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));

@@ -18,6 +18,7 @@
 #include "spa/forms/SpaDetailUnit.h"
 #include "spa/host/createform.h"
 #include "tests/spa/support/faulthelpers.h"
+#include "tests/support/eventwaits.h"
 #include "tests/spa/support/spafixture.h"
 #include "tests/spa/support/kepttotals.h"
 #include "tests/spa/support/workstationrace.h"
@@ -61,14 +62,21 @@ const QString ItemTableLock =
 // number of work orders with this comment that are written but, seen from
 // outside the saving transaction, not committed: 1 when the moment is caught.
 qint64 waitForBlockedSave(const db::ConnectionParams &params, qint64 connectionId, const QString &comment,
-                          const QString &statement = QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem`%'"))
+                          const QString &statement = QStringLiteral("INFO LIKE 'INSERT INTO `spadocumentitem`%'"),
+                          bool rowLockOfTheStatement = true)
 {
     db::Connection watcher;
     watcher.open(params);
     // An item insert under way cannot end while every row and gap of the
-    // table is held: it waits for the held lock (the server's figures of
-    // lock waits are not to be trusted while a trigger's routine runs).
-    if (!spatest::waitForStatement(watcher, connectionId, statement, std::chrono::steady_clock::now() + 60s))
+    // table is held: it waits for the held lock. Its own row's wait is told
+    // by the engine (not one inside a trigger's routine, whose figures are
+    // not to be trusted; there the routine's statement names the moment,
+    // its tables open).
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    if (!spatest::waitForStatement(watcher, connectionId, statement, deadline))
+        return -1;
+    if (rowLockOfTheStatement
+        && !spatest::pollUntil(deadline, [&] { return spatest::connectionWaitsOnRowLock(watcher, connectionId); }))
         return -1;
     const auto count = [&watcher, &comment] {
         return watcher.query(QStringLiteral("SELECT COUNT(*) FROM spadocument WHERE comment = :c"),
@@ -216,7 +224,7 @@ void runTrial(spatest::SpaFixture &fx, Workstation &ws, const Trial &trial, Faul
     std::atomic<qint64> uncommitted{-2};
     std::thread saboteur([&] {
         try {
-            uncommitted = waitForBlockedSave(params, editorConnection, comment, blockedIn);
+            uncommitted = waitForBlockedSave(params, editorConnection, comment, blockedIn, !atKeptTotals);
             if (fault == Fault::KillConnection) {
                 db::Connection killer;
                 killer.open(params);

@@ -71,7 +71,8 @@ std::vector<InnodbTransaction> innodbTransactions(db::Connection &watcher)
     if (status.rows.empty())
         return found;
     const QString text = status.rows.front().text(2);
-    static const QRegularExpression thread(QStringLiteral("MySQL thread id (\\d+)"));
+    // "MariaDB thread id" on MariaDB, "MySQL thread id" on MySQL.
+    static const QRegularExpression thread(QStringLiteral("(?:MariaDB|MySQL) thread id (\\d+)"));
     const QStringList blocks = text.split(QStringLiteral("---TRANSACTION "));
     for (qsizetype i = 1; i < blocks.size(); ++i) {
         const QString &block = blocks.at(i);
@@ -101,6 +102,14 @@ bool statementWaitsOnLock(db::Connection &watcher, const QString &database)
     }
     for (const InnodbTransaction &trx : innodbTransactions(watcher))
         if (trx.waitsForLock && ids.contains(trx.connectionId))
+            return true;
+    return false;
+}
+
+bool connectionWaitsOnRowLock(db::Connection &watcher, qint64 connectionId)
+{
+    for (const InnodbTransaction &trx : innodbTransactions(watcher))
+        if (trx.waitsForLock && trx.connectionId == connectionId)
             return true;
     return false;
 }

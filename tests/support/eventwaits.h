@@ -55,4 +55,14 @@ inline bool stopWindowShown() { return windowShown(QStringLiteral("BackgroundLoa
 // caller's thread that is free to query (it may hold the lock itself).
 bool statementWaitsOnLock(db::Connection &watcher, const QString &database);
 
+// True while the connection with this id waits for an InnoDB row lock. A
+// test that kills a connection in the middle of a statement waits for this
+// rather than for the statement's text alone: the text is there from the
+// start, while the statement still opens its tables and reads their
+// triggers, and a connection killed then leaves the server unable to load
+// those triggers for everybody (every later statement on the table fails
+// with "Unknown trigger has an error in its body") until the tables are
+// flushed.
+bool connectionWaitsOnRowLock(db::Connection &watcher, qint64 connectionId);
+
 } // namespace spatest
