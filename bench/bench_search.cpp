@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -50,9 +51,12 @@ struct CompactRow
     unsigned long long when; // the date-time as one comparable number
     long long partnerid;
     long long userid;
+    long long spasettlementid;
+    long long itemwrites;
     double paymentvalue;
     unsigned textOffset; // number, comment, save token, partner and appointment, in that order
     unsigned short numberLength, commentLength, tokenLength, partnerLength, appointmentLength;
+    unsigned char dayslot;
     unsigned char nulls; // one bit per column that may be NULL
 };
 
@@ -60,6 +64,47 @@ struct CompactList
 {
     std::vector<CompactRow> rows;
     std::string text;
+};
+
+// The list statement's columns in the order the compact fetch binds them.
+constexpr std::array<const char *, 13> ListColumns = {
+    "spadocumentid", "documentdatetime", "number", "partnerid", "comment", "paymentvalue", "userid",
+    "savetoken", "spasettlementid", "dayslot", "itemwrites", "Partner", "Appointment"};
+
+// The list's statement prepared on the connection's own handle, checked to
+// give exactly the columns the compact fetch reads.
+class ListStatement
+{
+public:
+    ListStatement(db::Connection &conn, const QByteArray &sql)
+        : m_stmt(mysql_stmt_init(static_cast<MYSQL *>(conn.nativeHandle())))
+    {
+        if (!m_stmt) {
+            std::fprintf(stderr, "prepare: out of memory\n");
+            std::exit(1);
+        }
+        if (mysql_stmt_prepare(m_stmt, sql.constData(), static_cast<unsigned long>(sql.size())))
+            bench::die("prepare", m_stmt);
+        MYSQL_RES *meta = mysql_stmt_result_metadata(m_stmt);
+        const unsigned count = meta ? mysql_num_fields(meta) : 0;
+        bool same = count == ListColumns.size();
+        for (unsigned i = 0; same && i < count; ++i)
+            same = std::strcmp(mysql_fetch_field_direct(meta, i)->name, ListColumns[i]) == 0;
+        if (meta)
+            mysql_free_result(meta);
+        if (!same) {
+            std::fprintf(stderr, "prepare: the list's statement does not give the %zu columns the compact fetch reads\n",
+                         ListColumns.size());
+            std::exit(1);
+        }
+    }
+    ~ListStatement() { mysql_stmt_close(m_stmt); }
+    ListStatement(const ListStatement &) = delete;
+    ListStatement &operator=(const ListStatement &) = delete;
+    MYSQL_STMT *get() const { return m_stmt; }
+
+private:
+    MYSQL_STMT *m_stmt;
 };
 
 unsigned long long packedWhen(const MYSQL_TIME &t)
@@ -74,7 +119,7 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
     CompactRow row{};
     MYSQL_TIME when{};
     char number[121], comment[1021], token[33], partner[401], appointment[80];
-    bench::ResultBinding<10> b;
+    bench::ResultBinding<ListColumns.size()> b;
     b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
     b.bind(1, MYSQL_TYPE_DATETIME, &when);
     b.bind(2, MYSQL_TYPE_STRING, number, sizeof number);
@@ -83,8 +128,11 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
     b.bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue);
     b.bind(6, MYSQL_TYPE_LONGLONG, &row.userid);
     b.bind(7, MYSQL_TYPE_STRING, token, sizeof token);
-    b.bind(8, MYSQL_TYPE_STRING, partner, sizeof partner);
-    b.bind(9, MYSQL_TYPE_STRING, appointment, sizeof appointment);
+    b.bind(8, MYSQL_TYPE_LONGLONG, &row.spasettlementid);
+    b.bind(9, MYSQL_TYPE_TINY, &row.dayslot);
+    b.bind(10, MYSQL_TYPE_LONGLONG, &row.itemwrites);
+    b.bind(11, MYSQL_TYPE_STRING, partner, sizeof partner);
+    b.bind(12, MYSQL_TYPE_STRING, appointment, sizeof appointment);
     b.apply(stmt);
     CompactList list;
     const auto text = [&](std::size_t column, const char *buffer) {
@@ -99,10 +147,10 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
         r.numberLength = text(2, number);
         r.commentLength = text(4, comment);
         r.tokenLength = text(7, token);
-        r.partnerLength = text(8, partner);
-        r.appointmentLength = text(9, appointment);
+        r.partnerLength = text(11, partner);
+        r.appointmentLength = text(12, appointment);
         r.nulls = (b.isNull(3) ? 1 : 0) | (b.isNull(4) ? 2 : 0) | (b.isNull(6) ? 4 : 0) | (b.isNull(7) ? 8 : 0)
-            | (b.isNull(8) ? 16 : 0) | (b.isNull(9) ? 32 : 0);
+            | (b.isNull(8) ? 16 : 0) | (b.isNull(11) ? 32 : 0) | (b.isNull(12) ? 64 : 0);
         list.rows.push_back(r);
     });
     std::stable_sort(list.rows.begin(), list.rows.end(), [](const CompactRow &x, const CompactRow &y) {
@@ -139,7 +187,7 @@ int run()
     qint64 projectCpu = std::numeric_limits<qint64>::max(), plainCpu = projectCpu;
     qint64 projectPeak = projectCpu, plainPeak = projectCpu, projectFirstPeak = projectCpu;
     {
-        const bench::PlainStatement stmt(conn, sql.constData(), std::size_t(sql.size()));
+        const ListStatement stmt(conn, sql);
         best = bench::bestOf(
             Runs,
             [&](bench::Lap &lap) {
