@@ -91,10 +91,115 @@ struct KeyImage
 
 inline KeyImage keyImage(const Record &r, int column, Storage s, bool descending)
 {
-    if (r.isNull(column))
-        return {0, descending};
-    const std::uint64_t v = orderedValue(r, column, s);
+    std::uint64_t raw;
+    std::uint64_t v;
+    if (r.numericSlot(column, raw)) {
+        v = s == Storage::Dbl ? orderedDouble(std::bit_cast<double>(raw)) : orderedInt(qint64(raw));
+    } else {
+        if (r.isNull(column))
+            return {0, descending};
+        v = orderedValue(r, column, s); // text in a numeric field: the number it reads as
+    }
     return {descending ? ~v : v, !descending};
+}
+
+// Sorts entries that no two compare equal. Rows mostly arrive in the order
+// asked for or in its reverse, broken in a few places (a list by date-time
+// fetched in the order of its keys, where the clocks went back an hour):
+// such input is cut into its runs in order, reversed where they run
+// backwards, and the few runs are merged. Input of many short runs is sorted
+// as a whole by `sortAll`.
+template<typename Entry, typename Less, typename SortAll>
+void sortAdaptively(std::vector<Entry> &entries, const Less &less, const SortAll &sortAll)
+{
+    const std::size_t n = entries.size();
+    const std::size_t maxRuns = std::max<std::size_t>(8, n / 64);
+    // The runs are found first and the entries left as they came until it
+    // is clear that there are few.
+    std::vector<std::size_t> starts;
+    std::vector<bool> backwards;
+    for (std::size_t i = 0; i < n;) {
+        if (starts.size() == maxRuns) {
+            sortAll(entries);
+            return;
+        }
+        starts.push_back(i);
+        std::size_t end = i + 1;
+        const bool down = end < n && less(entries[end], entries[i]);
+        backwards.push_back(down);
+        if (down) {
+            while (end < n && less(entries[end], entries[end - 1]))
+                ++end;
+        } else {
+            while (end < n && less(entries[end - 1], entries[end]))
+                ++end;
+        }
+        i = end;
+    }
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        if (backwards[r]) {
+            const std::size_t end = r + 1 < starts.size() ? starts[r + 1] : n;
+            std::reverse(entries.begin() + std::ptrdiff_t(starts[r]), entries.begin() + std::ptrdiff_t(end));
+        }
+    }
+    // Neighbouring runs merged pairwise until one is left.
+    while (starts.size() > 1) {
+        std::vector<std::size_t> merged;
+        for (std::size_t r = 0; r < starts.size(); r += 2) {
+            merged.push_back(starts[r]);
+            if (r + 1 == starts.size())
+                break;
+            const std::size_t last = r + 2 < starts.size() ? starts[r + 2] : n;
+            std::inplace_merge(entries.begin() + std::ptrdiff_t(starts[r]),
+                               entries.begin() + std::ptrdiff_t(starts[r + 1]),
+                               entries.begin() + std::ptrdiff_t(last), less);
+        }
+        starts = std::move(merged);
+    }
+}
+
+// Sorts numeric-key entries by their keys, then by storage index, with a
+// least-significant-digit radix sort: one counting pass over every byte of
+// the keys and the null ranks, then one stable distribution per byte that
+// differs between entries (the high bytes of dates and ids mostly do not).
+// The entries come in storage order, which the stable passes keep among
+// equal keys.
+template<int N, typename Entry>
+void radixSort(std::vector<Entry> &entries)
+{
+    const std::size_t n = entries.size();
+    // Digits from the least significant: key N-1's bytes low to high, its
+    // null rank, then key N-2 and so on.
+    constexpr int Digits = N * 9;
+    const auto digit = [](const Entry &e, int d) -> unsigned {
+        const int key = N - 1 - d / 9;
+        const int byte = d % 9;
+        if (byte == 8)
+            return (e.nullRanks >> key) & 1u;
+        return unsigned(e.k[std::size_t(key)] >> (8 * byte)) & 0xFFu;
+    };
+    std::vector<std::array<std::size_t, 256>> counts(Digits);
+    for (auto &c : counts)
+        c.fill(0);
+    for (const Entry &e : entries) {
+        for (int d = 0; d < Digits; ++d)
+            ++counts[std::size_t(d)][digit(e, d)];
+    }
+    std::vector<Entry> other(n);
+    for (int d = 0; d < Digits; ++d) {
+        std::array<std::size_t, 256> &c = counts[std::size_t(d)];
+        if (c[digit(entries[0], d)] == n)
+            continue; // every entry has this byte: the pass would change nothing
+        std::size_t at = 0;
+        for (std::size_t &b : c) {
+            const std::size_t count = b;
+            b = at;
+            at += count;
+        }
+        for (const Entry &e : entries)
+            other[c[digit(e, d)]++] = e;
+        entries.swap(other);
+    }
 }
 
 // Fast path: up to three numeric keys, sorted as compact entries.
@@ -108,20 +213,20 @@ void sortNumeric(std::vector<quint32> &view, const std::vector<Record> &rows,
         quint32 slot;
         quint32 nullRanks;
     };
-    std::vector<Entry> entries(view.size());
-    for (std::size_t i = 0; i < view.size(); ++i) {
-        Entry &e = entries[i];
-        e.slot = view[i];
+    const auto entryOf = [&](quint32 slot) {
+        Entry e;
+        e.slot = slot;
         e.nullRanks = 0;
-        const Record &r = rows[e.slot];
+        const Record &r = rows[slot];
         for (int k = 0; k < N; ++k) {
             const KeyImage img = keyImage(r, keys[std::size_t(k)].field, kinds[std::size_t(k)],
                                           keys[std::size_t(k)].descending);
             e.k[std::size_t(k)] = img.value;
             e.nullRanks |= quint32(img.nullRank) << k;
         }
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return e;
+    };
+    const auto less = [](const Entry &a, const Entry &b) {
         for (int k = 0; k < N; ++k) {
             const quint32 na = (a.nullRanks >> k) & 1u;
             const quint32 nb = (b.nullRanks >> k) & 1u;
@@ -131,6 +236,21 @@ void sortNumeric(std::vector<quint32> &view, const std::vector<Record> &rows,
                 return a.k[std::size_t(k)] < b.k[std::size_t(k)];
         }
         return a.slot < b.slot;
+    };
+
+    if (view.size() < 2)
+        return;
+    std::vector<Entry> entries(view.size());
+    for (std::size_t i = 0; i < view.size(); ++i)
+        entries[i] = entryOf(view[i]);
+    // The radix passes keep the entries' order among equal keys; entries in
+    // storage order make it the order of the storage index.
+    const bool inStorageOrder = std::is_sorted(view.begin(), view.end());
+    sortAdaptively(entries, less, [&](std::vector<Entry> &all) {
+        if (inStorageOrder && all.size() >= 1024)
+            radixSort<N>(all);
+        else
+            std::sort(all.begin(), all.end(), less);
     });
     for (std::size_t i = 0; i < view.size(); ++i)
         view[i] = entries[i].slot;
@@ -203,7 +323,8 @@ void sortGeneral(std::vector<quint32> &view, const std::vector<Record> &rows,
 void Dataset::Private::sortView()
 {
     if (sortKeys.empty()) {
-        std::sort(view.begin(), view.end());
+        if (!std::is_sorted(view.begin(), view.end()))
+            std::sort(view.begin(), view.end());
         return;
     }
     std::vector<Storage> kinds;

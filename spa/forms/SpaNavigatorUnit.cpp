@@ -167,11 +167,15 @@ void TSpaNavigatorForm::FindButtonClick()
         SearchNoticeLabel->show();
     };
     db::Connection *connection = SpaDM->ZConnection();
+    // Only the columns the list keeps, in its order: it takes the rows as
+    // they come.
+    const QStringList columns = list->rowColumns();
     db::RowSet rows;
     ui::BackgroundLoad::Outcome outcome;
     try {
         outcome = ui::BackgroundLoad::run(
-            connection->params(), connection, [&](db::Connection &own) { rows = own.query(sql, params); }, window());
+            connection->params(), connection,
+            [&](db::Connection &own) { rows = own.query(sql, params, columns); }, window());
     } catch (...) {
         notice(tr("Pretraga nije uspela, pa lista nema redova. Za novi pokušaj izaberite „%1“."));
         throw;
