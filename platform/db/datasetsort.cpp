@@ -182,8 +182,13 @@ void radixSort(std::vector<Entry> &entries)
     for (auto &c : counts)
         c.fill(0);
     for (const Entry &e : entries) {
-        for (int d = 0; d < Digits; ++d)
-            ++counts[std::size_t(d)][digit(e, d)];
+        for (int key = 0; key < N; ++key) {
+            const std::uint64_t v = e.k[std::size_t(key)];
+            std::array<std::size_t, 256> *c = &counts[std::size_t((N - 1 - key) * 9)];
+            for (int byte = 0; byte < 8; ++byte)
+                ++c[byte][unsigned(v >> (8 * byte)) & 0xFFu];
+            ++c[8][(e.nullRanks >> key) & 1u];
+        }
     }
     std::vector<Entry> other(n);
     for (int d = 0; d < Digits; ++d) {

@@ -186,10 +186,9 @@ void TSpaNavigatorForm::FindButtonClick()
     }
     list->setSql(sql);
     list->params() = params;
-    // Dropping the previous order first lets the rows load in arrival order
-    // and be sorted once, by the line below.
-    list->setSortedFields(QString());
-    list->openWith(std::move(rows));
+    // The list's order set while it is closed: the rows are sorted once, as
+    // they open, and the list window lays them out once.
     list->setSortedFields(ListSort);
+    list->openWith(std::move(rows));
     list->first();
 }
