@@ -150,7 +150,7 @@ void Dataset::Private::discardEdit()
 
 void Dataset::Private::clearRows()
 {
-    rows.clear();
+    Record::destroyAll(rows);
     rows.shrink_to_fit();
     rowFlags.clear();
     rowFlags.shrink_to_fit();

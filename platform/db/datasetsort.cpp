@@ -207,6 +207,48 @@ void radixSort(std::vector<Entry> &entries)
     }
 }
 
+// An entry whose keys fit one integer together (only the bits in which
+// entries differ are kept, each key's null rank above its value).
+struct PackedEntry
+{
+    std::uint64_t key;
+    quint32 slot;
+};
+
+// The radix sort above for packed entries, in digits of 11 bits (fewer
+// passes over the entries than bytes would take): one pass per digit of the
+// packed key's `bits` low bits that differs between entries.
+void radixSortPacked(std::vector<PackedEntry> &entries, int bits)
+{
+    constexpr int DigitBits = 11;
+    constexpr std::size_t Buckets = std::size_t(1) << DigitBits;
+    const std::size_t n = entries.size();
+    const int digits = (bits + DigitBits - 1) / DigitBits;
+    std::vector<std::size_t> counts(std::size_t(digits) * Buckets, 0);
+    for (const PackedEntry &e : entries) {
+        for (int d = 0; d < digits; ++d)
+            ++counts[std::size_t(d) * Buckets + (std::size_t(e.key >> (DigitBits * d)) & (Buckets - 1))];
+    }
+    std::vector<PackedEntry> other(n);
+    for (int d = 0; d < digits; ++d) {
+        std::size_t *c = counts.data() + std::size_t(d) * Buckets;
+        const auto digit = [d](const PackedEntry &e) {
+            return std::size_t(e.key >> (DigitBits * d)) & (Buckets - 1);
+        };
+        if (c[digit(entries[0])] == n)
+            continue;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < Buckets; ++i) {
+            const std::size_t count = c[i];
+            c[i] = at;
+            at += count;
+        }
+        for (const PackedEntry &e : entries)
+            other[c[digit(e)]++] = e;
+        entries.swap(other);
+    }
+}
+
 // Fast path: up to three numeric keys, sorted as compact entries.
 template<int N>
 void sortNumeric(std::vector<quint32> &view, const std::vector<Record> &rows,
@@ -243,22 +285,83 @@ void sortNumeric(std::vector<quint32> &view, const std::vector<Record> &rows,
         return a.slot < b.slot;
     };
 
-    if (view.size() < 2)
+    const std::size_t n = view.size();
+    if (n < 2)
         return;
-    std::vector<Entry> entries(view.size());
-    for (std::size_t i = 0; i < view.size(); ++i)
-        entries[i] = entryOf(view[i]);
+    std::vector<Entry> entries(n);
+    // A key's null rank in an entry of a NULL value.
+    quint32 nullRanksOfNull = 0;
+    for (int k = 0; k < N; ++k)
+        nullRanksOfNull |= quint32(keys[std::size_t(k)].descending) << k;
+    // The bits in which the values (not NULL) of each key differ from one
+    // another, and the keys that are NULL in some entries only.
+    std::array<std::uint64_t, N> differ{};
+    std::array<std::uint64_t, N> some{};
+    std::array<bool, N> seen{};
+    quint32 nullsDiffer = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entry &e = entries[i] = entryOf(view[i]);
+        for (int k = 0; k < N; ++k) {
+            if (((e.nullRanks ^ nullRanksOfNull) >> k) & 1u) {
+                if (!seen[std::size_t(k)]) {
+                    seen[std::size_t(k)] = true;
+                    some[std::size_t(k)] = e.k[std::size_t(k)];
+                }
+                differ[std::size_t(k)] |= e.k[std::size_t(k)] ^ some[std::size_t(k)];
+            }
+        }
+        nullsDiffer |= e.nullRanks ^ entries[0].nullRanks;
+    }
     // The radix passes keep the entries' order among equal keys; entries in
     // storage order make it the order of the storage index.
     const bool inStorageOrder = std::is_sorted(view.begin(), view.end());
+    bool viewSorted = false;
     sortAdaptively(entries, less, [&](std::vector<Entry> &all) {
-        if (inStorageOrder && all.size() >= 1024)
-            radixSort<N>(all);
-        else
+        if (!inStorageOrder || all.size() < 1024) {
             std::sort(all.begin(), all.end(), less);
+            return;
+        }
+        std::array<int, N> bits{};
+        int total = 0;
+        for (int k = 0; k < N; ++k) {
+            const std::uint64_t d = differ[std::size_t(k)];
+            bits[std::size_t(k)] = d ? 64 - std::countl_zero(d) : 0;
+            total += bits[std::size_t(k)] + int((nullsDiffer >> k) & 1u);
+        }
+        if (total > 64) {
+            radixSort<N>(all);
+            return;
+        }
+        // Bits that are the same in every value do not order the entries:
+        // the others of all keys fit one integer, the first key highest, a
+        // NULL as its null rank above value bits of 0.
+        std::vector<PackedEntry> packed(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Entry &e = all[i];
+            std::uint64_t key = 0;
+            for (int k = 0; k < N; ++k) {
+                if ((nullsDiffer >> k) & 1u)
+                    key = (key << 1) | ((e.nullRanks >> k) & 1u);
+                const int b = bits[std::size_t(k)];
+                const bool null = !(((e.nullRanks ^ nullRanksOfNull) >> k) & 1u);
+                const std::uint64_t value = null ? 0 : e.k[std::size_t(k)];
+                if (b == 64)
+                    key = value;
+                else if (b > 0)
+                    key = (key << b) | (value & ((std::uint64_t(1) << b) - 1));
+            }
+            packed[i] = {key, e.slot};
+        }
+        std::vector<Entry>().swap(all);
+        radixSortPacked(packed, total);
+        for (std::size_t i = 0; i < n; ++i)
+            view[i] = packed[i].slot;
+        viewSorted = true;
     });
-    for (std::size_t i = 0; i < view.size(); ++i)
-        view[i] = entries[i].slot;
+    if (!viewSorted) {
+        for (std::size_t i = 0; i < n; ++i)
+            view[i] = entries[i].slot;
+    }
 }
 
 // General path: any keys; text keys compare by collation sort keys.

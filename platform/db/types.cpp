@@ -195,7 +195,8 @@ unsigned char *newChunk(std::size_t size)
     void *p = nullptr;
     std::size_t mapped = 0;
     if (size >= MappedChunk) {
-        p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Its pages are all written soon: they are made present at once.
+        p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         mapped = size;
@@ -578,6 +579,33 @@ std::size_t Record::byteSize() const
         size += b.size() + (b.inChunk() ? ChunkPrefix : 0);
     }
     return size;
+}
+
+void Record::destroyAll(std::vector<Record> &rows)
+{
+    ChunkHead *chunk = nullptr;
+    std::int64_t run = 0;
+    for (Record &r : rows) {
+        auto *p = static_cast<unsigned char *>(r.m_block);
+        r.m_block = nullptr;
+        if (!p)
+            continue;
+        if (!Block{p}.inChunk()) {
+            std::free(p);
+            continue;
+        }
+        ChunkHead *c = chunkOf(p);
+        if (c != chunk) {
+            if (chunk)
+                dropChunkBlocks(chunk, run);
+            chunk = c;
+            run = 0;
+        }
+        ++run;
+    }
+    if (chunk)
+        dropChunkBlocks(chunk, run);
+    rows.clear();
 }
 
 bool Record::numericSlot(int column, std::uint64_t &raw) const

@@ -105,6 +105,10 @@ public:
     // larger. UsageError for a source column that does not exist.
     void selectColumns(const std::vector<int> &sources);
 
+    // Destroys every record of the vector, which is left empty: rows cut
+    // from the same chunk one after the other are let go of together.
+    static void destroyAll(std::vector<Record> &rows);
+
     // Bytes used by this record, for memory accounting.
     std::size_t byteSize() const;
 

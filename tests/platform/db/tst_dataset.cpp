@@ -471,6 +471,7 @@ TEST_F(Table, ManyRowsSortLikeAStableSortOfTheirValues)
     const std::vector<Shape> shapes = {
         {"in order, broken twice", [](int i) { return i == 1500 ? 10 : qint64(i < 3000 ? i : i - 200); }, few},
         {"backwards", [](int i) { return qint64(5000 - i); }, [](int i) { return QVariant(double(-i)); }},
+        {"no order", [](int i) { return qint64((i * 7919) % 4001); }, few},
         {"no order, NULLs and equal keys",
          [](int i) { return (i * 104729) % 97 == 0 ? -1 : qint64((i * 104729) % 1009); },
          [](int i) {
