@@ -103,7 +103,7 @@ inline KeyImage keyImage(const Record &r, int column, Storage s, bool descending
     return {descending ? ~v : v, !descending};
 }
 
-// Sorts entries that no two compare equal. Rows mostly arrive in the order
+// Sorts entries of which no two compare equal. Rows mostly arrive in the order
 // asked for or in its reverse, broken in a few places (a list by date-time
 // fetched in the order of its keys, where the clocks went back an hour):
 // such input is cut into its runs in order, reversed where they run
