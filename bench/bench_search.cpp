@@ -51,8 +51,6 @@ struct CompactRow
     unsigned long long when; // the date-time as one comparable number
     long long partnerid;
     long long userid;
-    long long spasettlementid;
-    long long itemwrites;
     double paymentvalue;
     unsigned textOffset; // number, comment, save token, partner and appointment, in that order
     unsigned short numberLength, commentLength, tokenLength, partnerLength, appointmentLength;
@@ -67,6 +65,9 @@ struct CompactList
 };
 
 // The list statement's columns in the order the compact fetch binds them.
+// Those the list keeps (its declared fields) are kept in the compact rows
+// too; the settlement and the item writes, which it leaves out, are read and
+// dropped.
 constexpr std::array<const char *, 13> ListColumns = {
     "spadocumentid", "documentdatetime", "number", "partnerid", "comment", "paymentvalue", "userid",
     "savetoken", "spasettlementid", "dayslot", "itemwrites", "Partner", "Appointment"};
@@ -118,6 +119,7 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
         bench::die("execute", stmt);
     CompactRow row{};
     MYSQL_TIME when{};
+    long long settlement = 0, itemWrites = 0; // read past, as the list does
     char number[121], comment[1021], token[33], partner[401], appointment[80];
     bench::ResultBinding<ListColumns.size()> b;
     b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
@@ -128,9 +130,9 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
     b.bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue);
     b.bind(6, MYSQL_TYPE_LONGLONG, &row.userid);
     b.bind(7, MYSQL_TYPE_STRING, token, sizeof token);
-    b.bind(8, MYSQL_TYPE_LONGLONG, &row.spasettlementid);
+    b.bind(8, MYSQL_TYPE_LONGLONG, &settlement);
     b.bind(9, MYSQL_TYPE_TINY, &row.dayslot);
-    b.bind(10, MYSQL_TYPE_LONGLONG, &row.itemwrites);
+    b.bind(10, MYSQL_TYPE_LONGLONG, &itemWrites);
     b.bind(11, MYSQL_TYPE_STRING, partner, sizeof partner);
     b.bind(12, MYSQL_TYPE_STRING, appointment, sizeof appointment);
     b.apply(stmt);
@@ -150,7 +152,7 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
         r.partnerLength = text(11, partner);
         r.appointmentLength = text(12, appointment);
         r.nulls = (b.isNull(3) ? 1 : 0) | (b.isNull(4) ? 2 : 0) | (b.isNull(6) ? 4 : 0) | (b.isNull(7) ? 8 : 0)
-            | (b.isNull(8) ? 16 : 0) | (b.isNull(11) ? 32 : 0) | (b.isNull(12) ? 64 : 0);
+            | (b.isNull(11) ? 16 : 0) | (b.isNull(12) ? 32 : 0);
         list.rows.push_back(r);
     });
     std::stable_sort(list.rows.begin(), list.rows.end(), [](const CompactRow &x, const CompactRow &y) {

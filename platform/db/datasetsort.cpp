@@ -215,27 +215,40 @@ struct PackedEntry
     quint32 slot;
 };
 
+inline std::uint64_t packedKey(const PackedEntry &e)
+{
+    return e.key;
+}
+
+// When the storage index fits beside them, the keys and the index make one
+// integer (the index in the low bits): an entry of eight bytes.
+inline std::uint64_t packedKey(std::uint64_t e)
+{
+    return e;
+}
+
 // The radix sort above for packed entries, in digits of 11 bits (fewer
 // passes over the entries than bytes would take): one pass per digit of the
-// packed key's `bits` low bits that differs between entries.
-void radixSortPacked(std::vector<PackedEntry> &entries, int bits)
+// `bits` bits from bit `low` of the packed key that differs between entries.
+template<typename Packed>
+void radixSortPacked(std::vector<Packed> &entries, int low, int bits)
 {
     constexpr int DigitBits = 11;
     constexpr std::size_t Buckets = std::size_t(1) << DigitBits;
     const std::size_t n = entries.size();
     const int digits = (bits + DigitBits - 1) / DigitBits;
+    const auto digit = [low](const Packed &e, int d) {
+        return std::size_t(packedKey(e) >> (low + DigitBits * d)) & (Buckets - 1);
+    };
     std::vector<std::size_t> counts(std::size_t(digits) * Buckets, 0);
-    for (const PackedEntry &e : entries) {
+    for (const Packed &e : entries) {
         for (int d = 0; d < digits; ++d)
-            ++counts[std::size_t(d) * Buckets + (std::size_t(e.key >> (DigitBits * d)) & (Buckets - 1))];
+            ++counts[std::size_t(d) * Buckets + digit(e, d)];
     }
-    std::vector<PackedEntry> other(n);
+    std::vector<Packed> other(n);
     for (int d = 0; d < digits; ++d) {
         std::size_t *c = counts.data() + std::size_t(d) * Buckets;
-        const auto digit = [d](const PackedEntry &e) {
-            return std::size_t(e.key >> (DigitBits * d)) & (Buckets - 1);
-        };
-        if (c[digit(entries[0])] == n)
+        if (c[digit(entries[0], d)] == n)
             continue;
         std::size_t at = 0;
         for (std::size_t i = 0; i < Buckets; ++i) {
@@ -243,8 +256,8 @@ void radixSortPacked(std::vector<PackedEntry> &entries, int bits)
             c[i] = at;
             at += count;
         }
-        for (const PackedEntry &e : entries)
-            other[c[digit(e)]++] = e;
+        for (const Packed &e : entries)
+            other[c[digit(e, d)]++] = e;
         entries.swap(other);
     }
 }
@@ -288,80 +301,116 @@ void sortNumeric(std::vector<quint32> &view, const std::vector<Record> &rows,
     const std::size_t n = view.size();
     if (n < 2)
         return;
-    std::vector<Entry> entries(n);
     // A key's null rank in an entry of a NULL value.
     quint32 nullRanksOfNull = 0;
     for (int k = 0; k < N; ++k)
         nullRanksOfNull |= quint32(keys[std::size_t(k)].descending) << k;
+    const auto isNull = [nullRanksOfNull](const Entry &e, int k) {
+        return !(((e.nullRanks ^ nullRanksOfNull) >> k) & 1u);
+    };
     // The bits in which the values (not NULL) of each key differ from one
     // another, and the keys that are NULL in some entries only.
     std::array<std::uint64_t, N> differ{};
     std::array<std::uint64_t, N> some{};
     std::array<bool, N> seen{};
     quint32 nullsDiffer = 0;
+    quint32 firstNullRanks = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const Entry &e = entries[i] = entryOf(view[i]);
+        const Entry e = entryOf(view[i]);
         for (int k = 0; k < N; ++k) {
-            if (((e.nullRanks ^ nullRanksOfNull) >> k) & 1u) {
-                if (!seen[std::size_t(k)]) {
-                    seen[std::size_t(k)] = true;
-                    some[std::size_t(k)] = e.k[std::size_t(k)];
-                }
-                differ[std::size_t(k)] |= e.k[std::size_t(k)] ^ some[std::size_t(k)];
+            if (isNull(e, k))
+                continue;
+            if (!seen[std::size_t(k)]) {
+                seen[std::size_t(k)] = true;
+                some[std::size_t(k)] = e.k[std::size_t(k)];
             }
+            differ[std::size_t(k)] |= e.k[std::size_t(k)] ^ some[std::size_t(k)];
         }
-        nullsDiffer |= e.nullRanks ^ entries[0].nullRanks;
+        if (i == 0)
+            firstNullRanks = e.nullRanks;
+        nullsDiffer |= e.nullRanks ^ firstNullRanks;
+    }
+    // Of each key, the bits from the lowest to the highest that differ.
+    std::array<int, N> lows{};
+    std::array<int, N> bits{};
+    int total = 0;
+    for (int k = 0; k < N; ++k) {
+        const std::uint64_t d = differ[std::size_t(k)];
+        lows[std::size_t(k)] = d ? std::countr_zero(d) : 0;
+        bits[std::size_t(k)] = d ? 64 - std::countl_zero(d) - lows[std::size_t(k)] : 0;
+        total += bits[std::size_t(k)] + int((nullsDiffer >> k) & 1u);
     }
     // The radix passes keep the entries' order among equal keys; entries in
     // storage order make it the order of the storage index.
     const bool inStorageOrder = std::is_sorted(view.begin(), view.end());
-    bool viewSorted = false;
-    sortAdaptively(entries, less, [&](std::vector<Entry> &all) {
-        if (!inStorageOrder || all.size() < 1024) {
-            std::sort(all.begin(), all.end(), less);
-            return;
-        }
-        std::array<int, N> bits{};
-        int total = 0;
-        for (int k = 0; k < N; ++k) {
-            const std::uint64_t d = differ[std::size_t(k)];
-            bits[std::size_t(k)] = d ? 64 - std::countl_zero(d) : 0;
-            total += bits[std::size_t(k)] + int((nullsDiffer >> k) & 1u);
-        }
-        if (total > 64) {
-            radixSort<N>(all);
-            return;
-        }
+
+    if (total <= 64) {
         // Bits that are the same in every value do not order the entries:
         // the others of all keys fit one integer, the first key highest, a
-        // NULL as its null rank above value bits of 0.
-        std::vector<PackedEntry> packed(all.size());
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            const Entry &e = all[i];
+        // NULL as its null rank above value bits of 0. The entries are made
+        // so from the rows, in a third of the room or less.
+        const auto keyOf = [&](const Entry &e) {
             std::uint64_t key = 0;
             for (int k = 0; k < N; ++k) {
                 if ((nullsDiffer >> k) & 1u)
                     key = (key << 1) | ((e.nullRanks >> k) & 1u);
                 const int b = bits[std::size_t(k)];
-                const bool null = !(((e.nullRanks ^ nullRanksOfNull) >> k) & 1u);
-                const std::uint64_t value = null ? 0 : e.k[std::size_t(k)];
+                const std::uint64_t value = isNull(e, k) ? 0 : e.k[std::size_t(k)] >> lows[std::size_t(k)];
                 if (b == 64)
                     key = value;
                 else if (b > 0)
                     key = (key << b) | (value & ((std::uint64_t(1) << b) - 1));
             }
-            packed[i] = {key, e.slot};
+            return key;
+        };
+        const auto sortPacked = [&](auto &packed, int low, const auto &packedLess, const auto &slotOf) {
+            sortAdaptively(packed, packedLess, [&](auto &all) {
+                if (inStorageOrder && all.size() >= 1024)
+                    radixSortPacked(all, low, total);
+                else
+                    std::sort(all.begin(), all.end(), packedLess);
+            });
+            for (std::size_t i = 0; i < n; ++i)
+                view[i] = slotOf(packed[i]);
+        };
+        const quint32 largestSlot = *std::max_element(view.begin(), view.end());
+        const int slotBits = largestSlot ? 32 - std::countl_zero(largestSlot) : 0;
+        if (total + slotBits <= 64) {
+            std::vector<std::uint64_t> packed(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Entry e = entryOf(view[i]);
+                packed[i] = (keyOf(e) << slotBits) | e.slot;
+            }
+            sortPacked(packed, slotBits, std::less<std::uint64_t>(),
+                       [slotBits](std::uint64_t e) {
+                           return quint32(e & ((std::uint64_t(1) << slotBits) - 1));
+                       });
+            return;
         }
-        std::vector<Entry>().swap(all);
-        radixSortPacked(packed, total);
-        for (std::size_t i = 0; i < n; ++i)
-            view[i] = packed[i].slot;
-        viewSorted = true;
-    });
-    if (!viewSorted) {
-        for (std::size_t i = 0; i < n; ++i)
-            view[i] = entries[i].slot;
+        std::vector<PackedEntry> packed(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Entry e = entryOf(view[i]);
+            packed[i] = {keyOf(e), e.slot};
+        }
+        sortPacked(packed, 0,
+                   [](const PackedEntry &x, const PackedEntry &y) {
+                       return x.key != y.key ? x.key < y.key : x.slot < y.slot;
+                   },
+                   [](const PackedEntry &e) { return e.slot; });
+        return;
     }
+
+    std::vector<Entry> entries(n);
+    for (std::size_t i = 0; i < n; ++i)
+        entries[i] = entryOf(view[i]);
+    sortAdaptively(entries, less, [&](std::vector<Entry> &all) {
+        if (inStorageOrder && all.size() >= 1024)
+            radixSort<N>(all);
+        else
+            std::sort(all.begin(), all.end(), less);
+    });
+    for (std::size_t i = 0; i < n; ++i)
+        view[i] = entries[i].slot;
 }
 
 // General path: any keys; text keys compare by collation sort keys.

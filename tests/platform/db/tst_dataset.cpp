@@ -465,6 +465,7 @@ TEST_F(Table, ManyRowsSortLikeAStableSortOfTheirValues)
         const char *what;
         std::function<qint64(int)> at; // minutes for row i, -1: NULL
         std::function<QVariant(int)> amount;
+        int idStep = 1; // row i has id i * idStep
     };
     const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
     const auto few = [](int i) { return QVariant(double((i * 7919) % 13) - 6.0); };
@@ -472,6 +473,8 @@ TEST_F(Table, ManyRowsSortLikeAStableSortOfTheirValues)
         {"in order, broken twice", [](int i) { return i == 1500 ? 10 : qint64(i < 3000 ? i : i - 200); }, few},
         {"backwards", [](int i) { return qint64(5000 - i); }, [](int i) { return QVariant(double(-i)); }},
         {"no order", [](int i) { return qint64((i * 7919) % 4001); }, few},
+        {"no order, over thousands of years, ids far apart",
+         [](int i) { return qint64((quint64(i) * 2654435761u) % 4000000000u); }, few, 400000},
         {"no order, NULLs and equal keys",
          [](int i) { return (i * 104729) % 97 == 0 ? -1 : qint64((i * 104729) % 1009); },
          [](int i) {
@@ -488,7 +491,7 @@ TEST_F(Table, ManyRowsSortLikeAStableSortOfTheirValues)
         constexpr int Rows = 5000;
         for (int i = 0; i < Rows; ++i) {
             const qint64 minutes = shape.at(i);
-            add(i, {}, shape.amount(i), minutes < 0 ? QVariant() : QVariant(start.addSecs(60 * minutes)));
+            add(i * shape.idStep, {}, shape.amount(i), minutes < 0 ? QVariant() : QVariant(start.addSecs(60 * minutes)));
         }
         struct Term
         {
@@ -527,6 +530,8 @@ TEST_F(Table, ManyRowsSortLikeAStableSortOfTheirValues)
                 }
                 return false;
             });
+            for (int &id : expected)
+                id *= shape.idStep;
             ds.setSortedFields(text);
             EXPECT_EQ(ids(), expected);
         }
