@@ -7,8 +7,9 @@
 // spadocumentid DESC", first row) runs with the work-order list window bound
 // to the dataset, alternately with a plain binary-protocol fetch of the same
 // statement into compact rows (numbers in a struct, texts in one shared
-// buffer) followed by std::stable_sort on the same two keys. Each side's best of five runs is printed with their ratio:
-// the time, the client's CPU time (every thread of the process; the server
+// buffer; those the list keeps) on a connection of its own, followed by
+// std::stable_sort on the same two keys. Each side's best of five runs is
+// printed with their ratio: the time, the client's CPU time (every thread of the process; the server
 // is a process of its own) and the peak resident memory per row of a
 // search that replaces a list of the same size, against the plain fetch's
 // peak per row. The list's peak counts from the process without any rows
@@ -189,7 +190,14 @@ int run()
     qint64 projectCpu = std::numeric_limits<qint64>::max(), plainCpu = projectCpu;
     qint64 projectPeak = projectCpu, plainPeak = projectCpu, projectFirstPeak = projectCpu;
     {
-        const ListStatement stmt(conn, sql);
+        // The plain fetch reads through a connection of its own, opened after
+        // the fill as the list's worker opens its own: the connection that
+        // sent the fill's large INSERTs has a server-side buffer they grew,
+        // so its rows came in writes many times larger (a tenth of the
+        // client's wake-ups), which no fresh connection gets.
+        db::Connection plainConnection;
+        plainConnection.open(conn.params());
+        const ListStatement stmt(plainConnection, sql);
         best = bench::bestOf(
             Runs,
             [&](bench::Lap &lap) {

@@ -608,14 +608,13 @@ void Record::destroyAll(std::vector<Record> &rows)
     rows.clear();
 }
 
-bool Record::numericSlot(int column, std::uint64_t &raw) const
+void Record::noSuchColumn(int column) const
 {
-    const Block b = checked(m_block, column);
-    if (b.isNull(column) || b.isText(column))
-        return false;
-    raw = b.raw(column);
-    return true;
+    throw UsageError(
+        QStringLiteral("Column %1 does not exist in a record of %2 columns").arg(column).arg(columnCount()));
 }
+
+static_assert(HeaderSize == 7, "Record::numericSlot in types.h reads the block with this header");
 
 void Record::selectColumns(const std::vector<int> &sources)
 {

@@ -87,7 +87,25 @@ public:
     // A column's raw 8-byte slot for comparing many rows: false when the
     // column is NULL or holds text (the slot then means nothing), true with
     // the integer, the double's bits or the packed date-time otherwise.
-    bool numericSlot(int column, std::uint64_t &raw) const;
+    // Inline for sorts, which read it for every row: it follows the block
+    // layout of types.cpp (header of 7 bytes, then the null and the text
+    // bits, then the slots).
+    bool numericSlot(int column, std::uint64_t &raw) const
+    {
+        const auto *p = static_cast<const unsigned char *>(m_block);
+        std::uint16_t columns = 0;
+        if (p)
+            std::memcpy(&columns, p + 4, 2);
+        if (column < 0 || column >= columns)
+            noSuchColumn(column);
+        const std::size_t bits = (std::size_t(columns) + 7) / 8;
+        const unsigned char *nulls = p + 7;
+        const unsigned mask = 1u << (column & 7);
+        if ((nulls[column >> 3] | nulls[bits + std::size_t(column >> 3)]) & mask)
+            return false;
+        std::memcpy(&raw, nulls + 2 * bits + 8 * std::size_t(column), 8);
+        return true;
+    }
 
     // Writers. Text writers may reallocate the block.
     void setNull(int column);
@@ -196,6 +214,7 @@ public:
     };
 
 private:
+    [[noreturn]] void noSuchColumn(int column) const;
     void *m_block = nullptr;
 };
 
