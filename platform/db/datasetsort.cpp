@@ -208,16 +208,23 @@ void radixSort(std::vector<Entry> &entries)
 }
 
 // An entry whose keys fit one integer together (only the bits in which
-// entries differ are kept, each key's null rank above its value).
+// entries differ are kept, each key's null rank above its value). The
+// integer is kept in two halves, so that an entry takes twelve bytes.
 struct PackedEntry
 {
-    std::uint64_t key;
+    quint32 low;
+    quint32 high;
     quint32 slot;
+
+    PackedEntry() = default;
+    PackedEntry(std::uint64_t key, quint32 s) : low(quint32(key)), high(quint32(key >> 32)), slot(s) {}
+    std::uint64_t key() const { return (std::uint64_t(high) << 32) | low; }
 };
+static_assert(sizeof(PackedEntry) == 12);
 
 inline std::uint64_t packedKey(const PackedEntry &e)
 {
-    return e.key;
+    return e.key();
 }
 
 // When the storage index fits beside them, the keys and the index make one
@@ -348,7 +355,7 @@ void sortNumeric(std::vector<quint32> &view, const std::vector<Record> &rows,
         // Bits that are the same in every value do not order the entries:
         // the others of all keys fit one integer, the first key highest, a
         // NULL as its null rank above value bits of 0. The entries are made
-        // so from the rows, in a third of the room or less.
+        // so from the rows, in half the room or less.
         const auto keyOf = [&](const Entry &e) {
             std::uint64_t key = 0;
             for (int k = 0; k < N; ++k) {
@@ -390,11 +397,12 @@ void sortNumeric(std::vector<quint32> &view, const std::vector<Record> &rows,
         std::vector<PackedEntry> packed(n);
         for (std::size_t i = 0; i < n; ++i) {
             const Entry e = entryOf(view[i]);
-            packed[i] = {keyOf(e), e.slot};
+            packed[i] = PackedEntry(keyOf(e), e.slot);
         }
         sortPacked(packed, 0,
                    [](const PackedEntry &x, const PackedEntry &y) {
-                       return x.key != y.key ? x.key < y.key : x.slot < y.slot;
+                       const std::uint64_t a = x.key(), b = y.key();
+                       return a != b ? a < b : x.slot < y.slot;
                    },
                    [](const PackedEntry &e) { return e.slot; });
         return;
