@@ -7,8 +7,9 @@
 // spadocumentid DESC", first row) runs with the work-order list window bound
 // to the dataset, alternately with a plain binary-protocol fetch of the same
 // statement into compact rows (numbers in a struct, texts in one shared
-// buffer) followed by std::stable_sort on the same two keys. Each side's best of five runs is printed with their ratio:
-// the time, the client's CPU time (every thread of the process; the server
+// buffer; those the list keeps) on a connection of its own, followed by
+// std::stable_sort on the same two keys. Each side's best of five runs is
+// printed with their ratio: the time, the client's CPU time (every thread of the process; the server
 // is a process of its own) and the peak resident memory per row of a
 // search that replaces a list of the same size, against the plain fetch's
 // peak per row. The list's peak counts from the process without any rows
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -53,6 +55,7 @@ struct CompactRow
     double paymentvalue;
     unsigned textOffset; // number, comment, save token, partner and appointment, in that order
     unsigned short numberLength, commentLength, tokenLength, partnerLength, appointmentLength;
+    unsigned char dayslot;
     unsigned char nulls; // one bit per column that may be NULL
 };
 
@@ -60,6 +63,50 @@ struct CompactList
 {
     std::vector<CompactRow> rows;
     std::string text;
+};
+
+// The list statement's columns in the order the compact fetch binds them.
+// Those the list keeps (its declared fields) are kept in the compact rows
+// too; the settlement and the item writes, which it leaves out, are read and
+// dropped.
+constexpr std::array<const char *, 13> ListColumns = {
+    "spadocumentid", "documentdatetime", "number", "partnerid", "comment", "paymentvalue", "userid",
+    "savetoken", "spasettlementid", "dayslot", "itemwrites", "Partner", "Appointment"};
+
+// The list's statement prepared on the connection's own handle, checked to
+// give exactly the columns the compact fetch reads.
+class ListStatement
+{
+public:
+    ListStatement(db::Connection &conn, const QByteArray &sql)
+        : m_stmt(mysql_stmt_init(static_cast<MYSQL *>(conn.nativeHandle())))
+    {
+        if (!m_stmt) {
+            std::fprintf(stderr, "prepare: out of memory\n");
+            std::exit(1);
+        }
+        if (mysql_stmt_prepare(m_stmt, sql.constData(), static_cast<unsigned long>(sql.size())))
+            bench::die("prepare", m_stmt);
+        MYSQL_RES *meta = mysql_stmt_result_metadata(m_stmt);
+        const unsigned count = meta ? mysql_num_fields(meta) : 0;
+        bool same = count == ListColumns.size();
+        for (unsigned i = 0; same && i < count; ++i)
+            same = std::strcmp(mysql_fetch_field_direct(meta, i)->name, ListColumns[i]) == 0;
+        if (meta)
+            mysql_free_result(meta);
+        if (!same) {
+            std::fprintf(stderr, "prepare: the list's statement does not give the %zu columns the compact fetch reads\n",
+                         ListColumns.size());
+            std::exit(1);
+        }
+    }
+    ~ListStatement() { mysql_stmt_close(m_stmt); }
+    ListStatement(const ListStatement &) = delete;
+    ListStatement &operator=(const ListStatement &) = delete;
+    MYSQL_STMT *get() const { return m_stmt; }
+
+private:
+    MYSQL_STMT *m_stmt;
 };
 
 unsigned long long packedWhen(const MYSQL_TIME &t)
@@ -73,8 +120,9 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
         bench::die("execute", stmt);
     CompactRow row{};
     MYSQL_TIME when{};
+    long long settlement = 0, itemWrites = 0; // read past, as the list does
     char number[121], comment[1021], token[33], partner[401], appointment[80];
-    bench::ResultBinding<10> b;
+    bench::ResultBinding<ListColumns.size()> b;
     b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
     b.bind(1, MYSQL_TYPE_DATETIME, &when);
     b.bind(2, MYSQL_TYPE_STRING, number, sizeof number);
@@ -83,8 +131,11 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
     b.bind(5, MYSQL_TYPE_DOUBLE, &row.paymentvalue);
     b.bind(6, MYSQL_TYPE_LONGLONG, &row.userid);
     b.bind(7, MYSQL_TYPE_STRING, token, sizeof token);
-    b.bind(8, MYSQL_TYPE_STRING, partner, sizeof partner);
-    b.bind(9, MYSQL_TYPE_STRING, appointment, sizeof appointment);
+    b.bind(8, MYSQL_TYPE_LONGLONG, &settlement);
+    b.bind(9, MYSQL_TYPE_TINY, &row.dayslot);
+    b.bind(10, MYSQL_TYPE_LONGLONG, &itemWrites);
+    b.bind(11, MYSQL_TYPE_STRING, partner, sizeof partner);
+    b.bind(12, MYSQL_TYPE_STRING, appointment, sizeof appointment);
     b.apply(stmt);
     CompactList list;
     const auto text = [&](std::size_t column, const char *buffer) {
@@ -99,10 +150,10 @@ CompactList compactFetchAndSort(MYSQL_STMT *stmt)
         r.numberLength = text(2, number);
         r.commentLength = text(4, comment);
         r.tokenLength = text(7, token);
-        r.partnerLength = text(8, partner);
-        r.appointmentLength = text(9, appointment);
+        r.partnerLength = text(11, partner);
+        r.appointmentLength = text(12, appointment);
         r.nulls = (b.isNull(3) ? 1 : 0) | (b.isNull(4) ? 2 : 0) | (b.isNull(6) ? 4 : 0) | (b.isNull(7) ? 8 : 0)
-            | (b.isNull(8) ? 16 : 0) | (b.isNull(9) ? 32 : 0);
+            | (b.isNull(11) ? 16 : 0) | (b.isNull(12) ? 32 : 0);
         list.rows.push_back(r);
     });
     std::stable_sort(list.rows.begin(), list.rows.end(), [](const CompactRow &x, const CompactRow &y) {
@@ -139,7 +190,14 @@ int run()
     qint64 projectCpu = std::numeric_limits<qint64>::max(), plainCpu = projectCpu;
     qint64 projectPeak = projectCpu, plainPeak = projectCpu, projectFirstPeak = projectCpu;
     {
-        const bench::PlainStatement stmt(conn, sql.constData(), std::size_t(sql.size()));
+        // The plain fetch reads through a connection of its own, opened after
+        // the fill as the list's worker opens its own: the connection that
+        // sent the fill's large INSERTs has a server-side buffer they grew,
+        // so its rows came in writes many times larger (a tenth of the
+        // client's wake-ups), which no fresh connection gets.
+        db::Connection plainConnection;
+        plainConnection.open(conn.params());
+        const ListStatement stmt(plainConnection, sql);
         best = bench::bestOf(
             Runs,
             [&](bench::Lap &lap) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -161,6 +162,12 @@ public:
     quint64 executeText(const QString &sql);
     // Runs a statement and fetches all its rows with column metadata.
     RowSet query(const QString &sql, const Params &params = {});
+    // The same with only the named columns of the result, in that order
+    // (matched by name, case-insensitively; a name the result lacks is left
+    // out): the rows as a dataset of those fields keeps them
+    // (Dataset::rowColumns), without the columns it would drop. No names:
+    // every column.
+    RowSet query(const QString &sql, const Params &params, const QStringList &columns);
     // Streams the rows to a callback instead of keeping them (benchmarks,
     // large scans). Returns the column metadata.
     std::vector<ColumnInfo> queryEach(const QString &sql, const Params &params,

@@ -166,7 +166,7 @@ struct Connection::Private
 
     template<typename Sink>
     std::vector<ColumnInfo> fetch(const QString &sql, const Params &params, bool buffered,
-                                  const Sink &sink);
+                                  const Sink &sink, const QStringList *only = nullptr);
 };
 
 } // namespace db

@@ -150,7 +150,7 @@ void Dataset::Private::discardEdit()
 
 void Dataset::Private::clearRows()
 {
-    rows.clear();
+    Record::destroyAll(rows);
     rows.shrink_to_fit();
     rowFlags.clear();
     rowFlags.shrink_to_fit();
@@ -207,6 +207,16 @@ Field &Dataset::fieldByName(const QString &name) const
     if (!f)
         throw UsageError(QStringLiteral("Field %1 does not exist").arg(name));
     return *f;
+}
+
+QStringList Dataset::rowColumns() const
+{
+    QStringList names;
+    if (d->declaredFields) {
+        for (const auto &f : d->fields)
+            names << f->fieldName();
+    }
+    return names;
 }
 
 namespace {
@@ -284,14 +294,19 @@ void Dataset::open()
     }
     std::vector<int> columnOf(d->fields.size(), -1);
     bool identity = d->fields.size() == rs.columns.size();
+    // Every field has its column's kind of value (or no column): the rows
+    // only lose columns or change their order, in place.
+    bool sameKinds = true;
     for (std::size_t i = 0; i < d->fields.size(); ++i) {
         Field &f = *d->fields[i];
         const int c = rs.columnIndex(f.fieldName());
         if (c < 0 && d->declaredFields)
             throw UsageError(QStringLiteral("Field %1 is not in the result").arg(f.fieldName()));
         columnOf[i] = c;
-        if (c != int(i) || storageOf(rs.columns[std::size_t(c)].type) != storageOf(f.dataType()))
+        if (c != int(i))
             identity = false;
+        if (c >= 0 && storageOf(rs.columns[std::size_t(c)].type) != storageOf(f.dataType()))
+            identity = sameKinds = false;
     }
 
     // Resolve the sort before anything changes, so that a bad sort text
@@ -305,6 +320,10 @@ void Dataset::open()
     }
 
     if (identity) {
+        d->rows = std::move(rs.rows);
+    } else if (sameKinds) {
+        for (Record &row : rs.rows)
+            row.selectColumns(columnOf);
         d->rows = std::move(rs.rows);
     } else {
         // Rows are kept in field order, each value in its field's type.

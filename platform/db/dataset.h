@@ -187,6 +187,11 @@ public:
     Field &field(int index) const;
     Field *findField(const QString &name) const;   // nullptr when absent
     Field &fieldByName(const QString &name) const; // UsageError when absent
+    // The result columns open() keeps, in field order: the declared fields'
+    // names; empty when the fields come from the result (it keeps them all).
+    // Rows fetched elsewhere with only these columns (Connection::query) are
+    // taken as they are.
+    QStringList rowColumns() const;
 
     // --- open/close
     void open();

@@ -101,7 +101,7 @@ void Connection::Private::textStatement(const QByteArray &sql)
 
 template<typename Sink>
 std::vector<ColumnInfo> Connection::Private::fetch(const QString &sql, const Params &params,
-                                                   bool buffered, const Sink &sink)
+                                                   bool buffered, const Sink &sink, const QStringList *only)
 {
     ensureReady();
     const Lease s(acquire(sql));
@@ -135,7 +135,26 @@ std::vector<ColumnInfo> Connection::Private::fetch(const QString &sql, const Par
     ResultBuffers out(specs, cols);
     if (mysql_stmt_bind_result(stmt, out.data()) != 0)
         raise(stmt);
-    Record::Builder builder(int(cols.size()));
+    // With names, each named column's values go to its place among them and
+    // the result's other columns are read past.
+    std::vector<int> places;
+    std::vector<ColumnInfo> kept;
+    const bool selecting = only && !only->isEmpty();
+    if (selecting) {
+        places.assign(cols.size(), -1);
+        for (const QString &name : *only) {
+            for (std::size_t c = 0; c < cols.size(); ++c) {
+                if (places[c] < 0 && cols[c].name.compare(name, Qt::CaseInsensitive) == 0) {
+                    places[c] = int(kept.size());
+                    kept.push_back(cols[c]);
+                    break;
+                }
+            }
+        }
+    }
+    Record::Builder builder(int(selecting ? kept.size() : cols.size()));
+    if (selecting)
+        builder.setPlaces(std::move(places));
     const auto fail = [&] { raise(stmt); };
     for (;;) {
         const int rc = mysql_stmt_fetch(stmt);
@@ -148,7 +167,7 @@ std::vector<ColumnInfo> Connection::Private::fetch(const QString &sql, const Par
         sink(builder.take());
     }
     done = true;
-    return cols;
+    return selecting ? kept : cols;
 }
 
 quint64 Connection::execute(const QString &sql, const Params &params)
@@ -197,6 +216,15 @@ RowSet Connection::query(const QString &sql, const Params &params)
     RowSet result;
     result.columns = d->fetch(sql, params, false,
                               [&](Record &&r) { result.rows.push_back(std::move(r)); });
+    return result;
+}
+
+RowSet Connection::query(const QString &sql, const Params &params, const QStringList &columns)
+{
+    const Waiting waiting;
+    RowSet result;
+    result.columns = d->fetch(
+        sql, params, false, [&](Record &&r) { result.rows.push_back(std::move(r)); }, &columns);
     return result;
 }
 

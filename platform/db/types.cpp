@@ -6,10 +6,13 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace db {
 
@@ -75,15 +78,19 @@ QDateTime unpackDateTime(qint64 packed)
 // ---------------------------------------------------------------------------
 // Record block
 //
-//   [u32 text length][u16 column count][null bits][text bits][8-byte slots][text]
+//   [u32 text length][u16 column count][u8 flags][null bits][text bits][8-byte slots][text]
 //
 // Fields are read and written with memcpy: the block has no alignment padding,
-// which keeps a row of a few columns within one small heap chunk.
+// which keeps a row of a few columns small. A block cut from a builder's chunk
+// (flag InChunk) has, just before it, a u32 with its distance from the chunk's
+// start, where the chunk counts the blocks still in it.
 
 namespace {
 
-constexpr std::size_t HeaderSize = 6;
+constexpr std::size_t HeaderSize = 7;
 constexpr int MaxColumns = 0xFFFF;
+constexpr unsigned char InChunk = 1;
+constexpr std::size_t ChunkPrefix = 4;
 
 std::size_t bitBytes(int columns)
 {
@@ -117,6 +124,7 @@ struct Block
         const auto v = std::uint16_t(n);
         std::memcpy(p + 4, &v, 2);
     }
+    bool inChunk() const { return p[6] & InChunk; }
     unsigned char *nullBits() const { return p + HeaderSize; }
     unsigned char *textBits() const { return p + HeaderSize + bitBytes(columns()); }
     unsigned char *slot(int c) const { return p + HeaderSize + 2 * bitBytes(columns()) + 8 * c; }
@@ -156,6 +164,81 @@ void *allocate(std::size_t size)
     return p;
 }
 
+// The start of a builder's chunk: how many blocks still live in it, plus a
+// large hold while the builder cuts blocks from it (so that rows freed
+// meanwhile never bring the count to zero early).
+struct ChunkHead
+{
+    std::atomic<std::int64_t> blocks;
+    std::size_t mappedSize; // 0: from the heap
+};
+constexpr std::int64_t BuilderHold = std::int64_t(1) << 62;
+constexpr std::size_t FirstChunk = 1024;
+constexpr std::size_t LargestChunk = 256 * 1024;
+// A block larger than this gets a heap block of its own.
+constexpr std::size_t LargestChunkBlock = 16 * 1024;
+
+ChunkHead *chunkOf(const unsigned char *block)
+{
+    std::uint32_t distance;
+    std::memcpy(&distance, block - ChunkPrefix, ChunkPrefix);
+    return reinterpret_cast<ChunkHead *>(const_cast<unsigned char *>(block) - distance);
+}
+
+// Chunks from this size on are mapped pages of their own, given back to the
+// system the moment their last row goes (the heap would keep them resident
+// for its next allocations).
+constexpr std::size_t MappedChunk = 64 * 1024;
+
+unsigned char *newChunk(std::size_t size)
+{
+    void *p = nullptr;
+    std::size_t mapped = 0;
+    if (size >= MappedChunk) {
+        // Its pages are all written soon: they are made present at once.
+        p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        mapped = size;
+    } else {
+        p = allocate(size);
+    }
+    new (p) ChunkHead{BuilderHold, mapped};
+    return static_cast<unsigned char *>(p);
+}
+
+void dropChunkBlocks(ChunkHead *chunk, std::int64_t count)
+{
+    if (chunk->blocks.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        const std::size_t mapped = chunk->mappedSize;
+        chunk->~ChunkHead();
+        if (mapped)
+            ::munmap(chunk, mapped);
+        else
+            std::free(chunk);
+    }
+}
+
+void releaseBlock(void *block)
+{
+    if (!block)
+        return;
+    auto *p = static_cast<unsigned char *>(block);
+    if (Block{p}.inChunk())
+        dropChunkBlocks(chunkOf(p), 1);
+    else
+        std::free(block);
+}
+
+// A heap copy of a block's first `size` bytes, as a block of its own.
+void *heapCopy(const unsigned char *block, std::size_t size, std::size_t capacity)
+{
+    auto *p = static_cast<unsigned char *>(allocate(capacity));
+    std::memcpy(p, block, size);
+    p[6] &= static_cast<unsigned char>(~InChunk);
+    return p;
+}
+
 } // namespace
 
 Record::Record(int columnCount)
@@ -175,9 +258,9 @@ Record::Record(int columnCount)
 Record::Record(const Record &other)
 {
     if (other.m_block) {
-        const std::size_t size = Block{static_cast<unsigned char *>(other.m_block)}.size();
-        m_block = allocate(size);
-        std::memcpy(m_block, other.m_block, size);
+        const auto *p = static_cast<const unsigned char *>(other.m_block);
+        const std::size_t size = Block{const_cast<unsigned char *>(p)}.size();
+        m_block = heapCopy(p, size, size);
     }
 }
 
@@ -204,7 +287,7 @@ Record &Record::operator=(Record &&other) noexcept
 
 Record::~Record()
 {
-    std::free(m_block);
+    releaseBlock(m_block);
 }
 
 int Record::columnCount() const
@@ -361,10 +444,17 @@ void Record::setUtf8(int column, const char *data, int length)
     const std::size_t newSize = fixedSize(b.columns()) + total + std::size_t(length);
     // The source may live inside this block: copy it out before reallocating.
     const QByteArray bytes(data, length);
-    void *grown = std::realloc(m_block, newSize);
-    if (!grown)
-        throw std::bad_alloc();
-    m_block = grown;
+    if (b.inChunk()) {
+        // A chunk's block cannot grow: the row moves to a block of its own.
+        void *own = heapCopy(b.p, b.size(), newSize);
+        releaseBlock(m_block);
+        m_block = own;
+    } else {
+        void *grown = std::realloc(m_block, newSize);
+        if (!grown)
+            throw std::bad_alloc();
+        m_block = grown;
+    }
     b = Block{static_cast<unsigned char *>(m_block)};
     std::memcpy(b.text() + total, bytes.constData(), std::size_t(length));
     b.setTextLength(total + std::uint32_t(length));
@@ -484,93 +574,211 @@ void Record::setValue(int column, FieldType type, const QVariant &v)
 std::size_t Record::byteSize() const
 {
     std::size_t size = sizeof(Record);
-    if (m_block)
-        size += Block{static_cast<unsigned char *>(m_block)}.size();
+    if (m_block) {
+        const Block b{static_cast<unsigned char *>(m_block)};
+        size += b.size() + (b.inChunk() ? ChunkPrefix : 0);
+    }
     return size;
+}
+
+void Record::destroyAll(std::vector<Record> &rows)
+{
+    ChunkHead *chunk = nullptr;
+    std::int64_t run = 0;
+    for (Record &r : rows) {
+        auto *p = static_cast<unsigned char *>(r.m_block);
+        r.m_block = nullptr;
+        if (!p)
+            continue;
+        if (!Block{p}.inChunk()) {
+            std::free(p);
+            continue;
+        }
+        ChunkHead *c = chunkOf(p);
+        if (c != chunk) {
+            if (chunk)
+                dropChunkBlocks(chunk, run);
+            chunk = c;
+            run = 0;
+        }
+        ++run;
+    }
+    if (chunk)
+        dropChunkBlocks(chunk, run);
+    rows.clear();
+}
+
+void Record::noSuchColumn(int column) const
+{
+    throw UsageError(
+        QStringLiteral("Column %1 does not exist in a record of %2 columns").arg(column).arg(columnCount()));
+}
+
+static_assert(HeaderSize == 7, "Record::numericSlot in types.h reads the block with this header");
+
+void Record::selectColumns(const std::vector<int> &sources)
+{
+    const int count = int(sources.size());
+    if (count > MaxColumns)
+        throw UsageError(QStringLiteral("A record cannot have %1 columns").arg(count));
+    const int old = columnCount();
+    std::size_t textLength = 0;
+    for (const int c : sources) {
+        if (c < -1 || c >= old)
+            throw UsageError(QStringLiteral("Column %1 does not exist in a record of %2 columns").arg(c).arg(old));
+        if (c >= 0 && Block{static_cast<unsigned char *>(m_block)}.isText(c))
+            textLength += Block{static_cast<unsigned char *>(m_block)}.textLen(c);
+    }
+    if (count == 0) {
+        *this = Record();
+        return;
+    }
+    // The old block is read from a copy while the new one is written.
+    thread_local std::vector<unsigned char> scratch;
+    const std::size_t oldSize = m_block ? Block{static_cast<unsigned char *>(m_block)}.size() : 0;
+    scratch.assign(static_cast<unsigned char *>(m_block), static_cast<unsigned char *>(m_block) + oldSize);
+    const Block from{scratch.data()};
+
+    const std::size_t newSize = fixedSize(count) + textLength;
+    unsigned char *p = static_cast<unsigned char *>(m_block);
+    if (!p || newSize > oldSize) {
+        p = static_cast<unsigned char *>(allocate(newSize));
+        releaseBlock(m_block);
+        m_block = p;
+        p[6] = 0;
+    }
+    Block to{p};
+    to.setColumns(count);
+    to.setTextLength(std::uint32_t(textLength));
+    std::memset(to.nullBits(), 0, 2 * bitBytes(count));
+    std::uint32_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = sources[std::size_t(i)];
+        if (c < 0 || from.isNull(c)) {
+            Block::setBit(to.nullBits(), i, true);
+            to.setRaw(i, 0);
+        } else if (from.isText(c)) {
+            const std::uint32_t len = from.textLen(c);
+            std::memcpy(to.text() + at, from.text() + from.textOffset(c), len);
+            Block::setBit(to.textBits(), i, true);
+            to.setRaw(i, std::uint64_t(at) | (std::uint64_t(len) << 32));
+            at += len;
+        } else {
+            to.setRaw(i, from.raw(c));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Builder
 
-namespace {
-enum SlotKind : std::uint8_t { ValueSlot = 0, NullSlot = 1, TextSlot = 2 };
-}
-
 Record::Builder::Builder(int columnCount)
     : m_columns(columnCount)
+    , m_values(columnCount)
 {
     if (columnCount < 0 || columnCount > MaxColumns)
         throw UsageError(QStringLiteral("A record cannot have %1 columns").arg(columnCount));
     m_slots.resize(std::size_t(columnCount));
-    m_nulls.resize(std::size_t(columnCount));
+    m_kinds.resize(std::size_t(columnCount));
+}
+
+Record::Builder::~Builder()
+{
+    leaveChunk();
+}
+
+void Record::Builder::tooManyValues() const
+{
+    throw UsageError(QStringLiteral("Too many values for a record of %1 columns").arg(m_values));
+}
+
+void Record::Builder::setPlaces(std::vector<int> places)
+{
+    std::vector<bool> taken(std::size_t(m_columns), false);
+    for (const int c : places) {
+        if (c < -1 || c >= m_columns || (c >= 0 && taken[std::size_t(c)]))
+            throw UsageError(QStringLiteral("Column %1 is no free column of a record of %2 columns").arg(c).arg(m_columns));
+        if (c >= 0)
+            taken[std::size_t(c)] = true;
+    }
+    if (places.size() > std::size_t(MaxColumns))
+        throw UsageError(QStringLiteral("A record cannot take %1 values").arg(places.size()));
+    m_places = std::move(places);
+    m_values = int(m_places.size());
+    reset();
+    // Columns that no value goes to stay NULL in every record.
+    for (int c = 0; c < m_columns; ++c) {
+        if (!taken[std::size_t(c)])
+            set(c, 0, NullSlot);
+    }
 }
 
 void Record::Builder::reset()
 {
     m_next = 0;
-    m_bytes.resize(0); // keeps the capacity for the next row
+    m_bytes.clear(); // keeps the capacity for the next row
 }
 
-void Record::Builder::addNull()
+void Record::Builder::leaveChunk()
 {
-    if (m_next >= m_columns)
-        throw UsageError(QStringLiteral("Too many values for a record of %1 columns").arg(m_columns));
-    m_slots[std::size_t(m_next)] = 0;
-    m_nulls[std::size_t(m_next++)] = NullSlot;
+    if (!m_chunk)
+        return;
+    // The hold goes; the blocks cut from the chunk count instead.
+    dropChunkBlocks(reinterpret_cast<ChunkHead *>(m_chunk), BuilderHold - m_chunkRows);
+    m_chunk = nullptr;
+    m_chunkUsed = m_chunkSize = 0;
+    m_chunkRows = 0;
 }
 
-void Record::Builder::addInt64(qint64 v)
+unsigned char *Record::Builder::room(std::size_t size)
 {
-    if (m_next >= m_columns)
-        throw UsageError(QStringLiteral("Too many values for a record of %1 columns").arg(m_columns));
-    m_slots[std::size_t(m_next)] = std::uint64_t(v);
-    m_nulls[std::size_t(m_next++)] = ValueSlot;
-}
-
-void Record::Builder::addDouble(double v)
-{
-    std::uint64_t raw;
-    std::memcpy(&raw, &v, 8);
-    addInt64(qint64(raw));
-}
-
-void Record::Builder::addPackedDateTime(qint64 v)
-{
-    addInt64(v);
-}
-
-void Record::Builder::addUtf8(const char *data, std::size_t length)
-{
-    if (m_next >= m_columns)
-        throw UsageError(QStringLiteral("Too many values for a record of %1 columns").arg(m_columns));
-    const auto offset = std::uint64_t(m_bytes.size());
-    m_bytes.append(data, qsizetype(length));
-    m_slots[std::size_t(m_next)] = offset | (std::uint64_t(std::uint32_t(length)) << 32);
-    m_nulls[std::size_t(m_next++)] = TextSlot;
+    const std::size_t needed = ChunkPrefix + size;
+    if (size > LargestChunkBlock)
+        return nullptr;
+    if (!m_chunk || m_chunkUsed + needed > m_chunkSize) {
+        // Chunks double from a small first one, so that a few rows take
+        // little and many rows take few allocations.
+        std::size_t next = m_chunkSize ? std::min(2 * m_chunkSize, LargestChunk) : FirstChunk;
+        next = std::max(next, sizeof(ChunkHead) + needed);
+        leaveChunk();
+        m_chunk = newChunk(next);
+        m_chunkSize = next;
+        m_chunkUsed = sizeof(ChunkHead);
+    }
+    unsigned char *p = m_chunk + m_chunkUsed + ChunkPrefix;
+    const auto distance = std::uint32_t(p - m_chunk);
+    std::memcpy(p - ChunkPrefix, &distance, ChunkPrefix);
+    m_chunkUsed += needed;
+    ++m_chunkRows;
+    return p;
 }
 
 Record Record::Builder::take()
 {
-    // Columns not given are NULL.
-    for (int c = m_next; c < m_columns; ++c) {
-        m_slots[std::size_t(c)] = 0;
-        m_nulls[std::size_t(c)] = NullSlot;
-    }
+    // Values not given are NULL.
+    while (m_next < m_values)
+        addNull();
     Record r;
     if (m_columns > 0) {
         const std::size_t fixed = fixedSize(m_columns);
         const auto textLength = std::size_t(m_bytes.size());
-        r.m_block = allocate(fixed + textLength);
-        auto *p = static_cast<unsigned char *>(r.m_block);
+        unsigned char *p = room(fixed + textLength);
+        unsigned char flags = InChunk;
+        if (!p) {
+            p = static_cast<unsigned char *>(allocate(fixed + textLength));
+            flags = 0;
+        }
+        r.m_block = p;
         Block b{p};
         b.setTextLength(std::uint32_t(textLength));
         b.setColumns(m_columns);
+        p[6] = flags;
         const std::size_t bits = bitBytes(m_columns);
         std::memset(b.nullBits(), 0, 2 * bits);
         unsigned char *nulls = b.nullBits();
         unsigned char *texts = nulls + bits;
         for (int c = 0; c < m_columns; ++c) {
-            const std::uint8_t kind = m_nulls[std::size_t(c)];
+            const std::uint8_t kind = m_kinds[std::size_t(c)];
             if (kind == NullSlot)
                 nulls[c >> 3] |= (1u << (c & 7));
             else if (kind == TextSlot)
@@ -578,7 +786,7 @@ Record Record::Builder::take()
         }
         std::memcpy(b.slot(0), m_slots.data(), 8 * std::size_t(m_columns));
         if (textLength)
-            std::memcpy(p + fixed, m_bytes.constData(), textLength);
+            std::memcpy(p + fixed, m_bytes.data(), textLength);
     }
     reset();
     return r;

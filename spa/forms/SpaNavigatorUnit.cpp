@@ -167,11 +167,15 @@ void TSpaNavigatorForm::FindButtonClick()
         SearchNoticeLabel->show();
     };
     db::Connection *connection = SpaDM->ZConnection();
+    // Only the columns the list keeps, in its order: it takes the rows as
+    // they come.
+    const QStringList columns = list->rowColumns();
     db::RowSet rows;
     ui::BackgroundLoad::Outcome outcome;
     try {
         outcome = ui::BackgroundLoad::run(
-            connection->params(), connection, [&](db::Connection &own) { rows = own.query(sql, params); }, window());
+            connection->params(), connection,
+            [&](db::Connection &own) { rows = own.query(sql, params, columns); }, window());
     } catch (...) {
         notice(tr("Pretraga nije uspela, pa lista nema redova. Za novi pokušaj izaberite „%1“."));
         throw;
@@ -182,10 +186,9 @@ void TSpaNavigatorForm::FindButtonClick()
     }
     list->setSql(sql);
     list->params() = params;
-    // Dropping the previous order first lets the rows load in arrival order
-    // and be sorted once, by the line below.
-    list->setSortedFields(QString());
-    list->openWith(std::move(rows));
+    // The list's order set while it is closed: the rows are sorted once, as
+    // they open, and the list window lays them out once.
     list->setSortedFields(ListSort);
+    list->openWith(std::move(rows));
     list->first();
 }

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <stdexcept>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -450,6 +453,90 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{QStringLiteral("at desc, amount DESC"), {1, 3, 2, 4, 5}},
                       SortCase{QStringLiteral("name ASC"), {3, 2, 5, 1, 4}},
                       SortCase{QStringLiteral("name DESC, amount"), {4, 1, 2, 5, 3}}));
+
+// Many rows, sorted by numeric keys the ways the dataset chooses between
+// (rows already in order or in reverse with a few breaks, and rows in no
+// order), against a plain stable sort of the same values: NULLs first
+// ascending, -0 equal to 0, equal keys in load order.
+TEST_F(Table, ManyRowsSortLikeAStableSortOfTheirValues)
+{
+    struct Shape
+    {
+        const char *what;
+        std::function<qint64(int)> at; // minutes for row i, -1: NULL
+        std::function<QVariant(int)> amount;
+        int idStep = 1; // row i has id i * idStep
+    };
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+    const auto few = [](int i) { return QVariant(double((i * 7919) % 13) - 6.0); };
+    const std::vector<Shape> shapes = {
+        {"in order, broken twice", [](int i) { return i == 1500 ? 10 : qint64(i < 3000 ? i : i - 200); }, few},
+        {"backwards", [](int i) { return qint64(5000 - i); }, [](int i) { return QVariant(double(-i)); }},
+        {"no order", [](int i) { return qint64((i * 7919) % 4001); }, few},
+        {"no order, over thousands of years, ids far apart",
+         [](int i) { return qint64((quint64(i) * 2654435761u) % 4000000000u); }, few, 400000},
+        {"no order, NULLs and equal keys",
+         [](int i) { return (i * 104729) % 97 == 0 ? -1 : qint64((i * 104729) % 1009); },
+         [](int i) {
+             if (i % 17 == 0)
+                 return QVariant();
+             return QVariant(i % 5 == 0 ? -0.0 : i % 5 == 1 ? 0.0 : double((i * 31) % 50) / 4 - 5);
+         }},
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        ds.close();
+        ds.setSortedFields(QString());
+        ds.open();
+        constexpr int Rows = 5000;
+        for (int i = 0; i < Rows; ++i) {
+            const qint64 minutes = shape.at(i);
+            add(i * shape.idStep, {}, shape.amount(i), minutes < 0 ? QVariant() : QVariant(start.addSecs(60 * minutes)));
+        }
+        struct Term
+        {
+            QString name;
+            bool descending;
+        };
+        const std::vector<std::pair<QString, std::vector<Term>>> sorts = {
+            {QStringLiteral("at DESC, id DESC"), {{QStringLiteral("at"), true}, {QStringLiteral("id"), true}}},
+            {QStringLiteral("at"), {{QStringLiteral("at"), false}}},
+            {QStringLiteral("amount DESC, at"), {{QStringLiteral("amount"), true}, {QStringLiteral("at"), false}}},
+            {QStringLiteral("amount, at DESC, id"),
+             {{QStringLiteral("amount"), false}, {QStringLiteral("at"), true}, {QStringLiteral("id"), false}}},
+        };
+        for (const auto &[text, terms] : sorts) {
+            SCOPED_TRACE(text.toStdString());
+            // The values as numbers, NULL below every value.
+            const auto key = [&](int id, const QString &name) -> std::pair<bool, double> {
+                if (name == QLatin1String("id"))
+                    return {true, double(id)};
+                if (name == QLatin1String("at")) {
+                    const qint64 m = shape.at(id);
+                    return {m >= 0, double(m)};
+                }
+                const QVariant a = shape.amount(id);
+                return {a.isValid(), a.isValid() ? a.toDouble() : 0.0};
+            };
+            std::vector<int> expected(Rows);
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                for (const Term &t : terms) {
+                    const auto ka = key(a, t.name);
+                    const auto kb = key(b, t.name);
+                    if (ka == kb || (ka.first && kb.first && ka.second == kb.second))
+                        continue;
+                    return t.descending ? kb < ka : ka < kb;
+                }
+                return false;
+            });
+            for (int &id : expected)
+                id *= shape.idStep;
+            ds.setSortedFields(text);
+            EXPECT_EQ(ids(), expected);
+        }
+    }
+}
 
 TEST_F(Table, BadSortTextIsRefused)
 {

@@ -399,4 +399,56 @@ TEST_F(LiveQueryTest, QueryBindsParametersAndShowsOnlyDeclaredFields)
     EXPECT_FALSE(q.isActive());
 }
 
+// The list search's path: rows fetched elsewhere with only the declared
+// fields' columns, taken as they are, then edited, written and deleted.
+TEST_F(LiveQueryTest, RowsFetchedWithTheKeptColumnsAreEditedAndWritten)
+{
+    for (int i = 1; i <= 300; ++i)
+        insertDocument(QStringLiteral("%1/24").arg(i), i % 3 ? QVariant(QStringLiteral("c%1").arg(i)) : QVariant());
+    LiveQuery q(&conn);
+    // Fewer fields than the result gives, in another order.
+    q.addField(QStringLiteral("comment"), FieldType::Text, 255);
+    q.addField(QStringLiteral("Partner"), FieldType::Text, 100);
+    q.addField(QStringLiteral("spadocumentid"), FieldType::Int64);
+    q.addField(QStringLiteral("number"), FieldType::Text, 30);
+    EXPECT_EQ(q.rowColumns(), QStringList({QStringLiteral("comment"), QStringLiteral("Partner"),
+                                           QStringLiteral("spadocumentid"), QStringLiteral("number")}));
+    q.setSql(DocumentSql);
+    // Names match the result's columns whatever their case.
+    db::RowSet rows = conn.query(DocumentSql, {}, {QStringLiteral("COMMENT"), QStringLiteral("partner"),
+                                                   QStringLiteral("spadocumentid"), QStringLiteral("Number")});
+    ASSERT_EQ(rows.columns.size(), 4u);
+    EXPECT_EQ(rows.columns[1].name, QStringLiteral("Partner"));
+    EXPECT_EQ(rows.columns[3].name, QStringLiteral("number"));
+    rows = conn.query(DocumentSql, {}, q.rowColumns());
+    ASSERT_EQ(rows.rows.size(), 300u);
+    EXPECT_EQ(rows.rows[0].columnCount(), 4);
+    q.setSortedFields(QStringLiteral("spadocumentid DESC"));
+    q.openWith(std::move(rows));
+    ASSERT_EQ(q.recordCount(), 300);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("number")).asString(), QStringLiteral("300/24"));
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("comment")).isNull());
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Partner")).asString(), QStringLiteral("Ana"));
+
+    // A longer text than the row had, and a NULL; then a row deleted.
+    ASSERT_TRUE(q.locate(QStringLiteral("number"), QStringLiteral("200/24")));
+    q.edit();
+    q.fieldByName(QStringLiteral("comment")).setString(QString(QStringLiteral("duži komentar ")).repeated(10));
+    q.post();
+    ASSERT_TRUE(q.locate(QStringLiteral("number"), QStringLiteral("199/24")));
+    q.edit();
+    q.fieldByName(QStringLiteral("comment")).clear();
+    q.post();
+    ASSERT_TRUE(q.locate(QStringLiteral("number"), QStringLiteral("5/24")));
+    q.remove();
+
+    EXPECT_EQ(commentOf(QStringLiteral("200/24")), QString(QStringLiteral("duži komentar ")).repeated(10));
+    EXPECT_EQ(count(QStringLiteral("number = '199/24' AND comment IS NULL")), 1);
+    EXPECT_EQ(count(QStringLiteral("number = '5/24'")), 0);
+    EXPECT_EQ(commentOf(QStringLiteral("197/24")), QStringLiteral("c197"));
+    ASSERT_TRUE(q.locate(QStringLiteral("number"), QStringLiteral("200/24")));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("Partner")).asString(), QStringLiteral("Ana"));
+    EXPECT_EQ(q.recordCount(), 299);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 // Readable failure messages.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -185,6 +186,136 @@ TEST(DateTimePacking, RoundTripsAndSortsInTimeOrder)
     // A UTC moment is kept as the local time it shows.
     const QDateTime utc = QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC);
     EXPECT_EQ(db::unpackDateTime(db::packDateTime(utc)), utc.toLocalTime());
+}
+
+// Rows a builder cuts from its chunks are each their own: they outlive the
+// builder and one another in any order and on any thread, and a row that
+// grows or is copied leaves the others as they were.
+TEST(Record, BuiltRowsLiveApartFromTheirChunk)
+{
+    constexpr int Rows = 20000; // past the first chunks, into mapped ones
+    const auto textOf = [](int i) { return QStringLiteral("red %1 ").repeated(1 + i % 4).arg(i); };
+    std::vector<Record> rows;
+    {
+        Record::Builder b(3);
+        for (int i = 0; i < Rows; ++i) {
+            const QByteArray t = textOf(i).toUtf8();
+            b.addInt64(i);
+            b.addUtf8(t.constData(), std::size_t(t.size()));
+            if (i % 5)
+                b.addDouble(i / 4.0);
+            rows.push_back(b.take());
+        }
+    }
+    // Every third row goes now, some grow, get NULL or are copied over others.
+    for (int i = 0; i < Rows; i += 3)
+        rows[std::size_t(i)] = Record();
+    for (int i = 1; i < Rows; i += 7) {
+        if (i % 3)
+            rows[std::size_t(i)].setText(1, textOf(i) + QString(200, u'ž'));
+    }
+    for (int i = 2; i < Rows; i += 11) {
+        if (i % 3)
+            rows[std::size_t(i)].setNull(1);
+    }
+    rows[4] = rows[1];
+    // Half the rest go on another thread.
+    std::vector<Record> away(std::make_move_iterator(rows.begin() + Rows / 2),
+                             std::make_move_iterator(rows.end()));
+    rows.resize(Rows / 2);
+    std::thread([moved = std::move(away)]() mutable { moved.clear(); }).join();
+
+    for (int i = 0; i < Rows / 2; ++i) {
+        SCOPED_TRACE(i);
+        const Record &r = rows[std::size_t(i)];
+        if (i % 3 == 0) {
+            EXPECT_EQ(r.columnCount(), 0);
+            continue;
+        }
+        const int source = i == 4 ? 1 : i;
+        EXPECT_EQ(r.int64(0), source);
+        if (source % 11 == 2)
+            EXPECT_TRUE(r.isNull(1));
+        else if (source % 7 == 1)
+            EXPECT_EQ(r.text(1), textOf(source) + QString(200, u'ž'));
+        else
+            EXPECT_EQ(r.text(1), textOf(source));
+        EXPECT_EQ(r.isNull(2), source % 5 == 0);
+        if (source % 5) {
+            EXPECT_EQ(r.dbl(2), source / 4.0);
+        }
+    }
+}
+
+// The same row by builder places and by choosing the columns of a built
+// row: reordered, left out, and NULL for a column that has no source.
+TEST(Record, PlacesAndSelectedColumnsMoveValuesUnchanged)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<int> sources; // column i of the result is column sources[i] of the sample
+    };
+    const std::vector<Case> cases = {
+        {"same order", {0, 1, 2, 3, 4, 5}},
+        {"reversed", {5, 4, 3, 2, 1, 0}},
+        {"texts only", {1, 5}},
+        {"numbers only, one missing", {4, -1, 0, 2}},
+        {"more columns than before", {-1, -1, 1, -1, -1, -1, -1, -1, -1, 0}},
+        {"none", {}},
+    };
+    const Record sample = sampleRow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Record selected = sampleRow();
+        selected.selectColumns(c.sources);
+
+        // The builder takes the sample's values in its order, each to the
+        // column that has it as its source.
+        const int count = int(c.sources.size());
+        std::vector<int> places(6, -1);
+        for (int i = 0; i < count; ++i) {
+            if (c.sources[std::size_t(i)] >= 0)
+                places[std::size_t(c.sources[std::size_t(i)])] = i;
+        }
+        Record::Builder b(count);
+        b.setPlaces(places);
+        for (int round = 0; round < 2; ++round) { // the places hold for every row
+            b.addInt64(-42);
+            b.addUtf8("Šarić", std::strlen("Šarić"));
+            b.addDouble(0.1);
+            b.addNull();
+            b.addPackedDateTime(db::packDateTimeParts(2024, 2, 29, 23, 59, 58, 999));
+            b.addUtf8("", 0);
+            const Record placed = b.take();
+
+            for (const Record *r : {static_cast<const Record *>(&selected), &placed}) {
+                ASSERT_EQ(r->columnCount(), count);
+                for (int i = 0; i < count; ++i) {
+                    const int from = c.sources[std::size_t(i)];
+                    if (from < 0) {
+                        EXPECT_TRUE(r->isNull(i));
+                        continue;
+                    }
+                    EXPECT_EQ(r->isNull(i), sample.isNull(from));
+                    EXPECT_EQ(r->utf8(i), sample.utf8(from));
+                    std::uint64_t got = 0, want = 0;
+                    EXPECT_EQ(r->numericSlot(i, got), sample.numericSlot(from, want));
+                    EXPECT_EQ(got, want);
+                }
+            }
+        }
+    }
+    Record r = sampleRow();
+    EXPECT_THROW(r.selectColumns({0, 6}), db::UsageError);
+    EXPECT_EQ(r.int64(0), -42); // refused: the row stays as it was
+    Record::Builder b(2);
+    EXPECT_THROW(b.setPlaces({0, 0}), db::UsageError);
+    EXPECT_THROW(b.setPlaces({2}), db::UsageError);
+    b.setPlaces({1, -1});
+    b.addInt64(1);
+    b.addInt64(2);
+    EXPECT_THROW(b.addInt64(3), db::UsageError);
 }
 
 } // namespace
