@@ -76,11 +76,14 @@ void MemDataset::setIndexName(const QString &name)
 void MemDataset::emptyDataSet()
 {
     d->requireActive("emptyDataSet");
+    // Emptying what is empty already changes nothing the controls show, so
+    // they are not reset for it (a report empties its lines before a load).
+    const bool wasEmpty = recordCount() == 0 && state() == DatasetState::Browse;
     d->editOriginal = Record();
     d->modified = false;
     d->setState(DatasetState::Browse);
     d->clearRows();
-    if (d->controlsEnabled()) {
+    if (d->controlsEnabled() && !wasEmpty) {
         d->announceLayoutReset();
         emit currentRowChanged(-1);
     }

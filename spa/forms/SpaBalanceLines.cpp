@@ -53,10 +53,8 @@ bool TSpaBalanceLines::load(db::MemDataset &lines, db::Query &query, const QStri
                             QWidget *window, const QString &order)
 {
     // The lines outlive the window: none of an earlier load may stay in
-    // view while this one runs, nor after it was stopped or failed. (Lines
-    // already empty are left alone: emptying tells the grid again.)
-    if (lines.recordCount() > 0 || lines.state() != db::DatasetState::Browse)
-        lines.emptyDataSet();
+    // view while this one runs, nor after it was stopped or failed.
+    lines.emptyDataSet();
     db::Connection *shared = SpaDM->ZConnection();
     db::RowSet fetched;
     const auto outcome = ui::BackgroundLoad::run(

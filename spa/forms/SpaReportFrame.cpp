@@ -262,8 +262,7 @@ bool TSpaReportFrame::RunLoad(const std::function<void(db::Connection &)> &work)
 
 bool TSpaReportFrame::ShowLoad(const std::function<bool()> &load)
 {
-    // (Lines already empty are left alone: emptying tells the grid again.)
-    if (FLines && (FLines->recordCount() > 0 || FLines->state() != db::DatasetState::Browse))
+    if (FLines)
         FLines->emptyDataSet();
     SetSummary(QString());
     try {
