@@ -4,7 +4,7 @@
 // orders of 3 items each (600,000 items) spread over 2,000 partners; one
 // partner, a house account, holds a tenth of the work orders, and one work
 // order in fifty has no partner. Measured, each best of five (the ordinary
-// partner's load of a few milliseconds best of fifty):
+// partner's load of a few milliseconds best of two hundred):
 // - the balances window's load of all partners (FormCreate),
 // - the document detail's load (Load) for the house account and
 //   for an ordinary partner, over the whole range,
@@ -48,7 +48,7 @@ constexpr int OrdinaryPartner = 1234;
 int Runs = 5;
 // A load of a few milliseconds is measured this many times as often: its
 // best time is otherwise mostly the noise of the machine.
-constexpr int ShortLoadFactor = 10;
+constexpr int ShortLoadFactor = 40;
 
 const QString FromDate = QStringLiteral("2000-01-01");
 const QString ToDate = QStringLiteral("2099-12-31");
@@ -63,6 +63,7 @@ struct BalanceRow
     std::string partner;
     double value;
     double payment;
+    double balance;
 };
 
 struct DetailRow
@@ -73,6 +74,7 @@ struct DetailRow
     std::string comment;
     double value;
     double payment;
+    double balance;
 };
 
 // Runs one statement and gives its row count; the rows go into `out`. The
@@ -87,11 +89,12 @@ std::size_t plainRun(MYSQL_STMT *stmt, std::vector<BalanceRow> &out)
         bench::die("execute", stmt);
     BalanceRow row{};
     char partner[401];
-    bench::ResultBinding<4> b;
+    bench::ResultBinding<5> b;
     b.bind(0, MYSQL_TYPE_LONGLONG, &row.partnerid);
     b.bind(1, MYSQL_TYPE_STRING, partner, sizeof partner);
     b.bind(2, MYSQL_TYPE_DOUBLE, &row.value);
     b.bind(3, MYSQL_TYPE_DOUBLE, &row.payment);
+    b.bind(4, MYSQL_TYPE_DOUBLE, &row.balance);
     b.apply(stmt);
     const std::size_t before = out.size();
     bench::fetchRows(stmt, [&] {
@@ -124,13 +127,14 @@ std::size_t plainRun(MYSQL_STMT *stmt, std::vector<DetailRow> &out)
         bench::die("execute", stmt);
     DetailRow row{};
     char number[121], comment[1021];
-    bench::ResultBinding<6> b;
+    bench::ResultBinding<7> b;
     b.bind(0, MYSQL_TYPE_LONGLONG, &row.spadocumentid);
     b.bind(1, MYSQL_TYPE_STRING, number, sizeof number);
     b.bind(2, MYSQL_TYPE_DATETIME, &row.documentdatetime);
     b.bind(3, MYSQL_TYPE_STRING, comment, sizeof comment);
     b.bind(4, MYSQL_TYPE_DOUBLE, &row.value);
     b.bind(5, MYSQL_TYPE_DOUBLE, &row.payment);
+    b.bind(6, MYSQL_TYPE_DOUBLE, &row.balance);
     b.apply(stmt);
     const std::size_t before = out.size();
     bench::fetchRows(stmt, [&] {
@@ -201,9 +205,9 @@ Timing measure(MYSQL *mysql, const QString &lines, const std::function<int()> &l
 void report(const char *what, const Timing &t)
 {
     std::printf("%s: %d lines from %zu statement rows\n", what, t.lines, t.plainRows);
-    std::printf("  project  (window load, lines in the in-memory dataset):   %8.1f ms (best of %d)\n",
+    std::printf("  project  (window load, lines in the in-memory dataset):   %8.2f ms (best of %d)\n",
                 t.project / 1e6, t.runs);
-    std::printf("  baseline (the statement alone, plain libmariadb):         %8.1f ms (best of %d)\n",
+    std::printf("  baseline (the statement alone, plain libmariadb):         %8.2f ms (best of %d)\n",
                 t.plain / 1e6, t.runs);
     std::printf("  ratio project/floor: %.2f (goal <= 1.3)\n", double(t.project) / double(t.plain));
 }

@@ -18,7 +18,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/types.h"
 #include "spa/data/SpaDMUnit.h"
-#include "spa/forms/SpaBalanceLines.h"
 #include "spa/forms/SpaPartnerDetailUnit.h"
 #include "spa/forms/SpaPartnerUnit.h"
 #include "spa/host/createform.h"
@@ -103,24 +102,10 @@ void measureOnce(const std::function<void()> &load, Measured &m)
 void blockingLoad()
 {
     db::MemDataset &lines = *SpaDM->SpaPartnerCDS;
-    db::Query &query = *SpaDM->SpaPartnerZQ;
     lines.disableControls();
     lines.emptyDataSet();
-    lines.setIndexName(QString());
-    TSpaBalanceLines merge(lines, query, QStringLiteral("partnerid"), {QStringLiteral("Partner")});
-    const auto each = [&](const QString &sql, void (TSpaBalanceLines::*step)()) {
-        if (query.isActive())
-            query.close();
-        query.setSql(sql);
-        query.open();
-        merge.bindQuery();
-        for (query.first(); !query.eof(); query.next())
-            (merge.*step)();
-        query.close();
-    };
-    each(TSpaPartnerForm::LinesStatement(0), &TSpaBalanceLines::appendLine);
     lines.setIndexName(QStringLiteral("PartnerA"));
-    lines.first();
+    lines.load(SpaDM->ZConnection()->query(TSpaPartnerForm::LinesStatement(0)));
     lines.enableControls();
 }
 

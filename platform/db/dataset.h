@@ -412,6 +412,13 @@ public:
     QString indexName() const;               // empty: insertion order
     void setIndexName(const QString &name);  // UsageError for an unknown name
     void emptyDataSet();                     // removes every row, stays active
+    // Replaces every row with `rows`, fetched elsewhere (Connection::query,
+    // on any thread) with a column for each field, matched by name as
+    // open() matches them: rows whose columns are the fields in their order
+    // are taken as they are, without a copy. They come in the order of the
+    // index in force, the first one current. UsageError when a field has no
+    // column; the dataset is then open and empty.
+    void load(RowSet rows);
 
 protected:
     RowSet fetchRows() override;

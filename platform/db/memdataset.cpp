@@ -1,5 +1,8 @@
 #include "dataset_p.h"
 
+#include <optional>
+#include <utility>
+
 namespace db {
 
 struct MemDataset::MemPrivate
@@ -12,6 +15,8 @@ struct MemDataset::MemPrivate
     };
     std::vector<Index> indexes;
     QString indexName;
+    // The rows the next open takes, given by load().
+    std::optional<RowSet> loaded;
 
     const Index *find(const QString &name) const
     {
@@ -89,8 +94,26 @@ void MemDataset::emptyDataSet()
     }
 }
 
+void MemDataset::load(RowSet rows)
+{
+    close();
+    m->loaded = std::move(rows);
+    try {
+        open();
+    } catch (...) {
+        m->loaded.reset();
+        open();
+        throw;
+    }
+}
+
 RowSet MemDataset::fetchRows()
 {
+    if (m->loaded) {
+        RowSet rows = std::move(*m->loaded);
+        m->loaded.reset();
+        return rows;
+    }
     RowSet rs;
     for (int i = 0; i < fieldCount(); ++i) {
         ColumnInfo c;

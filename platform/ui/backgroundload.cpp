@@ -38,6 +38,9 @@ namespace ui {
 
 namespace {
 
+// A load that ends within this time is waited for on the calling thread,
+// without its event loop: far less than a frame, so no window misses a paint.
+constexpr std::chrono::microseconds QuickWait{500};
 // Loads shorter than this end before the stop window would appear.
 constexpr int StopWindowDelayMs = 300;
 // A KILL QUERY that came between two statements of the work found nothing
@@ -88,10 +91,14 @@ struct Shared
     bool done = false;
     QObject *waiter = nullptr;
 
+    // Set with `done`, read without the mutex by a short wait.
+    std::atomic<bool> finished{false};
+
     void finish()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         done = true;
+        finished.store(true, std::memory_order_release);
         if (waiter)
             QCoreApplication::postEvent(waiter, new QEvent(QEvent::Quit));
         ended.notify_all();
@@ -111,6 +118,19 @@ struct Shared
     {
         std::unique_lock<std::mutex> lock(mutex);
         ended.wait(lock, [this] { return done; });
+    }
+    // Waits for the load's end without the event loop, for up to `limit`,
+    // giving the processor to any other thread that wants it meanwhile: a
+    // load that ends this soon is spared the event loop's wake-up.
+    bool waitBriefly(std::chrono::microseconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!finished.load(std::memory_order_acquire)) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
     // The waiting thread's loop: told at once when the load has already
     // ended (false), otherwise kept until unset.
@@ -476,6 +496,18 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
     std::unique_ptr<Worker> worker = workerPool().take(params);
 
     ++runningDepth;
+    // Nothing of this thread runs until the quick wait is over, so the stop,
+    // the end of the application and held-back input can only come after it.
+    worker->start(shared, work, beforeWorkHook());
+    if (shared->waitBriefly(QuickWait)) {
+        --runningDepth;
+        if (!endingAll)
+            workerPool().give(std::move(worker));
+        worker.reset();
+        if (shared->error)
+            std::rethrow_exception(shared->error);
+        return Outcome::Finished;
+    }
     const BusyCursor busy;
     QEventLoop loop;
     QTimer killAgain;
@@ -527,10 +559,8 @@ BackgroundLoad::Outcome BackgroundLoad::run(const db::ConnectionParams &params, 
     runningEnds().push_back(end);
     auto unlisted = qScopeGuard([] { runningEnds().pop_back(); });
 
-    worker->start(shared, work, beforeWorkHook());
-    // The event loop runs from the start, so the interface keeps painting
-    // however short the load is, and returns as soon as the worker tells it
-    // the load has ended.
+    // The event loop runs from here, so the interface keeps painting, and
+    // returns as soon as the worker tells it the load has ended.
     if (shared->setWaiter(&loop)) {
         showStop.start(StopWindowDelayMs);
         loop.exec();

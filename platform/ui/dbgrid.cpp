@@ -9,6 +9,8 @@
 #include "platform/db/dataset.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -21,6 +23,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -60,6 +64,120 @@ private:
     mutable QPointer<QObject> m_editorLine;
 };
 
+namespace {
+
+// The width a cell's text needs, as the style's item size gives it, for
+// the grid's own delegate (text only: no icon, check box or font of its own).
+// Fitting the columns asks for it for every row in view after every reset,
+// and a text layout per cell would be most of a small load's cost:
+// - the texts of numbers, amounts, dates, times and document numbers
+//   (digits and their marks only) shape glyph by glyph, so their width is the
+//   sum of the characters' advances. Whether the sum gives exactly what the
+//   style gives is checked once per font and style, on texts that hold every
+//   pair of those characters; when it does not, they go to the style too;
+// - other texts (names, comments) are measured by the style once and kept,
+//   up to a bound, until the font or the style change.
+class CellTextWidths final
+{
+public:
+    // Sets the measure up for `option` (font and style of the grid's
+    // cells), when they changed since the last call.
+    void prepare(const QStyleOptionViewItem &option, const QWidget *widget)
+    {
+        const QStyle *style = widget->style();
+        if (m_prepared && option.font == m_option.font && style == m_style)
+            return;
+        m_prepared = true;
+        m_option = option;
+        m_option.features |= QStyleOptionViewItem::HasDisplay;
+        m_widget = widget;
+        m_style = style;
+        m_kept.clear();
+        m_summed = false;
+        m_advance.fill(-1);
+        const QFontMetricsF metrics(option.font);
+        for (const QChar c : Marks)
+            m_advance[c.unicode()] = metrics.horizontalAdvance(c);
+        m_extra = styled(QStringLiteral("0")) - int(std::ceil(m_advance['0'] - Slack));
+        m_empty = styled(QString());
+        // Every pair of the marks side by side, and texts as the cells show them.
+        QString pairs;
+        for (const QChar a : Marks) {
+            for (const QChar b : Marks) {
+                pairs += a;
+                pairs += b;
+            }
+        }
+        m_summed = true;
+        for (const QString &text : {pairs, QStringLiteral("-99999999.99"), QStringLiteral("2027-01-03 23:59:59"),
+                                    QStringLiteral("1234/2027"), QStringLiteral("12,5 %"), QStringLiteral("1"),
+                                    QStringLiteral("11"), QStringLiteral("7.10")}) {
+            if (summed(text) != styled(text)) {
+                m_summed = false;
+                break;
+            }
+        }
+    }
+
+    int width(const QString &text)
+    {
+        if (text.isEmpty())
+            return m_empty;
+        const int sum = summed(text);
+        if (sum >= 0)
+            return sum;
+        const auto kept = m_kept.constFind(text);
+        if (kept != m_kept.cend())
+            return *kept;
+        if (m_kept.size() >= KeptTexts)
+            m_kept.clear();
+        const int measured = styled(text);
+        m_kept.insert(text, measured);
+        return measured;
+    }
+
+private:
+    static constexpr QStringView Marks = u"0123456789 -+.,:/%";
+    // Sums of fractional advances are taken up to the next pixel as the
+    // layout does, without counting a rounding error as a pixel.
+    static constexpr qreal Slack = 1.0 / 256;
+    static constexpr qsizetype KeptTexts = 4096;
+
+    int styled(const QString &text) const
+    {
+        QStyleOptionViewItem item = m_option;
+        item.text = text;
+        return m_style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), m_widget).width();
+    }
+
+    // -1: not a text of digits and marks, or sums are not exact here.
+    int summed(const QString &text) const
+    {
+        if (!m_summed)
+            return -1;
+        qreal sum = 0;
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u >= m_advance.size() || m_advance[u] < 0)
+                return -1;
+            sum += m_advance[u];
+        }
+        return m_extra + int(std::ceil(sum - Slack));
+    }
+
+    bool m_prepared = false;
+    bool m_summed = false;
+    QStyleOptionViewItem m_option;
+    const QWidget *m_widget = nullptr;
+    const QStyle *m_style = nullptr;
+    int m_extra = 0;
+    int m_empty = 0;
+    std::array<qreal, 128> m_advance{};
+    QHash<QString, int> m_kept;
+};
+
+} // namespace
+
 struct DBGrid::Private : detail::PendingEdit
 {
     DBGrid *grid = nullptr;
@@ -87,6 +205,23 @@ struct DBGrid::Private : detail::PendingEdit
     bool applyingWidths = false;
     bool fitting = false;
     bool inViewKeyPress = false; // a key the grid already hooked goes on to an editor
+    CellTextWidths cellWidths;
+    // Per column: the advance of its widest expected value in `widestFont`
+    // (-1: not measured yet); fitting asks for it after every reset.
+    std::vector<int> widestAdvances;
+    QFont widestFont;
+
+    int widestAdvance(int column, const QFont &font)
+    {
+        if (font != widestFont || widestAdvances.size() != std::size_t(columns.size())) {
+            widestAdvances.assign(std::size_t(columns.size()), -1);
+            widestFont = font;
+        }
+        int &advance = widestAdvances[std::size_t(column)];
+        if (advance < 0)
+            advance = QFontMetrics(font).horizontalAdvance(columns[column].widest);
+        return advance;
+    }
     QList<QMetaObject::Connection> datasetConnections;
 
     db::Dataset *pendingDataset() const override
@@ -147,12 +282,51 @@ public:
         return m_hint;
     }
 
+protected:
+    // A title's measure, asked for by the grid's fitting after every reset,
+    // is kept per section until its title, the font, the style or the sort
+    // marker change.
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+        if (font() != m_sectionFont || style() != m_sectionStyle) {
+            m_sections.clear();
+            m_sectionFont = font();
+            m_sectionStyle = style();
+        }
+        if (logicalIndex >= 0 && std::size_t(logicalIndex) < m_sections.size()) {
+            const Section &kept = m_sections[std::size_t(logicalIndex)];
+            if (kept.hint.isValid() && kept.sorted == sorted && kept.order == sortIndicatorOrder()
+                && kept.title == title)
+                return kept.hint;
+        }
+        const QSize hint = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (logicalIndex >= 0) {
+            if (std::size_t(logicalIndex) >= m_sections.size())
+                m_sections.resize(std::size_t(logicalIndex) + 1);
+            m_sections[std::size_t(logicalIndex)] = {title, sorted, sortIndicatorOrder(), hint};
+        }
+        return hint;
+    }
+
 private:
+    struct Section
+    {
+        QString title;
+        bool sorted = false;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        QSize hint;
+    };
+
     mutable QStringList m_key;
     mutable QFont m_font;
     mutable const QStyle *m_style = nullptr;
     mutable int m_sortSection = -1;
     mutable QSize m_hint;
+    mutable std::vector<Section> m_sections;
+    mutable QFont m_sectionFont;
+    mutable const QStyle *m_sectionStyle = nullptr;
 };
 
 } // namespace
@@ -400,6 +574,7 @@ QList<GridColumn> DBGrid::columns() const
 void DBGrid::setColumns(const QList<GridColumn> &columns)
 {
     d->columns = columns;
+    d->widestAdvances.clear();
     applyColumns();
 }
 
@@ -460,10 +635,22 @@ int DBGrid::visibleContentWidth(int column) const
     const int last = std::min(rows - 1, first + viewport()->height() / rowHeight);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
+    d->cellWidths.prepare(option, this);
     int widest = 0;
-    for (int row = first; row <= last; ++row)
-        widest = std::max(widest, itemDelegateForIndex(d->model->index(row, column))
-                                      ->sizeHint(option, d->model->index(row, column)).width());
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = d->model->index(row, column);
+        QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+        if (delegate == d->delegate) {
+            // The delegate's own measure, less its look-ups: the model gives
+            // a text and its alignment, nothing else that takes room.
+            const QString text = d->model->data(index, Qt::DisplayRole).toString();
+            if (!text.contains(QLatin1Char('\n'))) {
+                widest = std::max(widest, d->cellWidths.width(text));
+                continue;
+            }
+        }
+        widest = std::max(widest, delegate->sizeHint(option, index).width());
+    }
     return widest + (showGrid() ? 1 : 0) + 4;
 }
 
@@ -508,7 +695,7 @@ void DBGrid::fitColumns()
         int given = c < d->columns.size() ? d->columns[c].width : -1;
         // Room for the widest value expected counts as a given width.
         if (c < d->columns.size() && !d->columns[c].widest.isEmpty())
-            given = std::max(given, fontMetrics().horizontalAdvance(d->columns[c].widest) + 10);
+            given = std::max(given, d->widestAdvance(c, font()) + 10);
         const int narrowest = fontMetrics().averageCharWidth() * 4 + 10; // for a column with no width given
         const int least = std::max(title, given > 0 ? std::min(given, narrowest) : narrowest);
         const int need = std::max(least, visibleContentWidth(c));

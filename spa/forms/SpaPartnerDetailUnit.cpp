@@ -57,8 +57,9 @@ QString TSpaPartnerDetailForm::LinesStatement(int partnerID)
 {
     return QStringLiteral("SELECT sd.spadocumentid, sd.number, sd.documentdatetime, sd.comment, ")
         + SpaMoney::moneyOfCentsSql(QStringLiteral("t.totalcents")) + QStringLiteral(" AS SumValueWithVAT, ")
-        + SpaMoney::moneyOfCentsSql(QStringLiteral("t.paymentcents"))
-        + QStringLiteral(" AS SumPaymentValue FROM spadocument AS sd "
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("t.paymentcents")) + QStringLiteral(" AS SumPaymentValue, ")
+        + SpaMoney::moneyOfCentsSql(QStringLiteral("t.totalcents - t.paymentcents"))
+        + QStringLiteral(" AS SumBalance FROM spadocument AS sd "
                          "INNER JOIN spadocumenttotal AS t ON t.spadocumentid = sd.spadocumentid ")
         + rangeOf(partnerID);
 }
@@ -87,11 +88,8 @@ bool TSpaPartnerDetailForm::Load()
     params.set(QStringLiteral("fromdate"), FromDateEdit->text() + QStringLiteral(" 00:00:00"));
     params.set(QStringLiteral("todate"), ToDateEdit->text() + QStringLiteral(" 23:59:59"));
     const bool loaded = ShowLoad([&] {
-        return TSpaBalanceLines::load(
-            lines, *SpaDM->SpaPartnerDetailZQ, QStringLiteral("spadocumentid"),
-            {QStringLiteral("number"), QStringLiteral("documentdatetime"), QStringLiteral("comment")},
-            LinesStatement(FPartnerID), params, this,
-            QStringLiteral("documentdatetimeD"));
+        return TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerDetailZQ, LinesStatement(FPartnerID), params, this,
+                                      QStringLiteral("documentdatetimeD"));
     });
     return loaded;
 }

@@ -35,8 +35,9 @@ namespace {
 const QString LinesColumns =
     QStringLiteral("SELECT pt.partnerid, CONCAT(p.name,'') AS Partner, ")
     + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.totalcents)")) + QStringLiteral(" AS SumValueWithVAT, ")
-    + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.paymentcents)"))
-    + QStringLiteral(" AS SumPaymentValue "
+    + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.paymentcents)")) + QStringLiteral(" AS SumPaymentValue, ")
+    + SpaMoney::moneyOfCentsSql(QStringLiteral("SUM(pt.totalcents) - SUM(pt.paymentcents)"))
+    + QStringLiteral(" AS SumBalance "
                      "FROM spapartnertotal AS pt LEFT JOIN partner AS p ON p.partnerid = pt.partnerid ");
 // A partner whose work orders are all deleted has no line.
 const QString AllPartners = QStringLiteral("GROUP BY pt.partnerid HAVING SUM(pt.workorders) > 0 ORDER BY Partner");
@@ -158,8 +159,7 @@ bool TSpaPartnerForm::LoadBalances()
     };
     LoadNoticeLabel->hide();
     try {
-        if (!TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerZQ, QStringLiteral("partnerid"),
-                                    {QStringLiteral("Partner")}, LinesStatement(FPartnerID), {}, this, index)) {
+        if (!TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerZQ, LinesStatement(FPartnerID), {}, this, index)) {
             notice(TSpaReportFrame::LoadEnd::Stopped);
             return false;
         }

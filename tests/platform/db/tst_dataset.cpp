@@ -643,6 +643,77 @@ TEST(MemDataset, NamedIndexesSortAscendingAndDescending)
     EXPECT_FALSE(ds.locate(QStringLiteral("Partner"), QStringLiteral("Ana")));
 }
 
+// Rows fetched elsewhere become the in-memory dataset's rows: in field order
+// as they are, in another order or with more columns by name, sorted by the
+// index in force; a result without a field's column is refused and leaves
+// the dataset open and empty.
+TEST(MemDataset, LoadTakesFetchedRowsByNameInTheOrderOfTheIndex)
+{
+    MemDataset ds;
+    ds.addField(QStringLiteral("id"), FieldType::Int32);
+    ds.addField(QStringLiteral("Partner"), FieldType::Text, 100);
+    ds.addField(QStringLiteral("SumBalance"), FieldType::Double);
+    ds.addIndex(QStringLiteral("SumBalanceD"), QStringLiteral("SumBalance"), true);
+    ds.open();
+    const auto fetched = [](const QStringList &names, const QList<QVariantList> &rows) {
+        db::RowSet rs;
+        for (const QString &name : names) {
+            db::ColumnInfo column;
+            column.name = name;
+            column.type = name == QLatin1String("Partner") || name == QLatin1String("note") ? FieldType::Text
+                : name == QLatin1String("id")                                             ? FieldType::Int64
+                                                                                          : FieldType::Double;
+            rs.columns.push_back(column);
+        }
+        for (const QVariantList &values : rows) {
+            db::Record::Builder builder(int(names.size()));
+            for (const QVariant &v : values) {
+                if (v.isNull()) {
+                    builder.addNull();
+                } else if (v.typeId() == QMetaType::QString) {
+                    const QByteArray utf8 = v.toString().toUtf8();
+                    builder.addUtf8(utf8.constData(), std::size_t(utf8.size()));
+                } else if (v.typeId() == QMetaType::Double) {
+                    builder.addDouble(v.toDouble());
+                } else {
+                    builder.addInt64(v.toLongLong());
+                }
+            }
+            rs.rows.push_back(builder.take());
+        }
+        return rs;
+    };
+    const auto lines = [&ds] {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.valueAt(r, 0).toString() + QLatin1Char(' ') + ds.displayTextAt(r, 1) + QLatin1Char(' ')
+                    + ds.displayTextAt(r, 2);
+        return out;
+    };
+
+    ds.setIndexName(QStringLiteral("SumBalanceD"));
+    ds.load(fetched({"id", "Partner", "SumBalance"},
+                    {{1, QStringLiteral("Ana"), 5.0}, {2, QVariant(), -1.5}, {3, QStringLiteral("Đorđe"), 12.25}}));
+    EXPECT_EQ(lines(), (QStringList{"3 Đorđe 12.25", "1 Ana 5", "2  -1.5"}));
+    EXPECT_EQ(ds.currentRow(), 0);
+    EXPECT_EQ(ds.state(), db::DatasetState::Browse);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("id")).asInt(), 3);
+
+    // A second load replaces every row; columns come by name, others are let go.
+    ds.load(fetched({"note", "SumBalance", "id", "Partner"},
+                    {{QStringLiteral("x"), 1.0, 7, QStringLiteral("Zoran")}, {QStringLiteral("y"), 2.0, 8, QStringLiteral("Marko")}}));
+    EXPECT_EQ(lines(), (QStringList{"8 Marko 2", "7 Zoran 1"}));
+    ds.append();
+    ds.fieldByName(QStringLiteral("id")).setInt64(9);
+    ds.fieldByName(QStringLiteral("SumBalance")).setDouble(1.5);
+    ds.post();
+    EXPECT_EQ(lines(), (QStringList{"8 Marko 2", "9  1.5", "7 Zoran 1"})) << "posted lines keep the index";
+
+    EXPECT_THROW(ds.load(fetched({"id", "Partner"}, {{4, QStringLiteral("Ana")}})), db::UsageError);
+    EXPECT_TRUE(ds.isActive());
+    EXPECT_EQ(ds.recordCount(), 0);
+}
+
 // assign() copies a value as stored between fields of two datasets, and
 // converts (or refuses) when the kinds differ.
 TEST(FieldAssign, copiesAsStoredOrConverts)

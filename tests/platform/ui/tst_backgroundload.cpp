@@ -169,6 +169,25 @@ const SpoiltCase SpoiltCases[] = {
                                           }),
                       db::DatabaseError);
      }},
+    // Failing after it waited in the event loop: a load held on a lock until
+    // the wait was seen, which then fails.
+    {"FailedAfterAWait",
+     [](BackgroundLoadWorker &fx, db::Connection &killVia, qint64 &id) {
+         db::Connection locker;
+         locker.open(fx.database.params());
+         locker.execute(QStringLiteral("LOCK TABLES t WRITE"));
+         spatest::WhenReady release(
+             [&] { return spatest::statementWaitsOnLock(locker, fx.database.params().database); },
+             [&] { locker.execute(QStringLiteral("UNLOCK TABLES")); });
+         EXPECT_THROW(BackgroundLoad::run(fx.database.params(), &killVia,
+                                          [&](db::Connection &own) {
+                                              id = connectionIdOf(own);
+                                              own.query(QStringLiteral("SELECT * FROM t"));
+                                              own.query(QStringLiteral("SELECT * FROM no_such_table"));
+                                          }),
+                      db::DatabaseError);
+         EXPECT_TRUE(release.done());
+     }},
     {"Stopped",
      [](BackgroundLoadWorker &fx, db::Connection &killVia, qint64 &id) {
          db::Connection locker;

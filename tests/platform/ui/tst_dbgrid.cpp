@@ -597,3 +597,76 @@ TEST(ColumnFitLimits, ATextTooLongForTheViewportTakesOnlyTheRoomLeft)
     EXPECT_GT(grid->viewport()->width(), viewport);
     EXPECT_EQ(grid->columnWidth(1), before + grid->viewport()->width() - viewport);
 }
+
+// The fitted widths are the delegate's own measure of the widest text in
+// view, for amounts, dates, document numbers, names and empty cells alike,
+// and follow a change of the font on the next load.
+TEST(ColumnFitLimits, FittedWidthsAreTheDelegatesMeasureAlsoAfterAFontChange)
+{
+    const auto fill = [](int seed) {
+        auto ds = std::make_unique<db::MemDataset>();
+        ds->addField(QStringLiteral("amount"), db::FieldType::Double).setDisplayLabel(QStringLiteral("Iznos"));
+        ds->addField(QStringLiteral("at"), db::FieldType::DateTime).setDisplayLabel(QStringLiteral("Datum"));
+        ds->addField(QStringLiteral("number"), db::FieldType::Text, 20).setDisplayLabel(QStringLiteral("Broj"));
+        ds->addField(QStringLiteral("name"), db::FieldType::Text, 60).setDisplayLabel(QStringLiteral("Naziv"));
+        ds->addField(QStringLiteral("empty"), db::FieldType::Text, 60).setDisplayLabel(QStringLiteral("N"));
+        ds->addField(QStringLiteral("last"), db::FieldType::Text, 10).setDisplayLabel(QStringLiteral("Kraj"));
+        ds->open();
+        const QString names[] = {QStringLiteral("Ana Ćirić"), QStringLiteral("masaža leđa"), QStringLiteral("AV WA Ty"),
+                                 QStringLiteral("pedikir, 60 min")};
+        for (int i = 0; i < 30; ++i) {
+            ds->append();
+            ds->fieldByName(QStringLiteral("amount")).setDouble((seed + i) * -1234.57 + i / 8.0);
+            ds->fieldByName(QStringLiteral("at")).setDateTime(QDateTime(QDate(2026, 1 + i % 12, 1 + (i * 7 + seed) % 28),
+                                                                        QTime(i % 24, (i * 11) % 60, (i * 13) % 60)));
+            ds->fieldByName(QStringLiteral("number")).setString(QStringLiteral("%1/2027").arg(i * 37 + seed));
+            ds->fieldByName(QStringLiteral("name")).setString(names[(i + seed) % 4]);
+            ds->fieldByName(QStringLiteral("empty")).setString(QString());
+            ds->post();
+        }
+        ds->first();
+        return ds;
+    };
+    std::unique_ptr<db::MemDataset> ds = fill(1);
+    db::DataSource source(ds.get());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new ui::DBGrid(&window);
+    layout->addWidget(grid);
+    grid->setOptions(ui::GridOption::Titles | ui::GridOption::Lines);
+    grid->setDataSource(&source);
+    grid->setColumns({ui::readOnlyColumn("amount", 8), ui::readOnlyColumn("at", 8), ui::readOnlyColumn("number", 8),
+                      ui::readOnlyColumn("name", 8), ui::readOnlyColumn("empty", 8), ui::readOnlyColumn("last", 8)});
+    window.resize(1200, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+
+    const auto expectDelegatesMeasure = [&](const char *when) {
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        option.font = grid->font();
+        option.fontMetrics = QFontMetrics(grid->font());
+        option.widget = grid;
+        option.locale = grid->locale();
+        const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+        const int inView = std::min(grid->model()->rowCount(), grid->viewport()->height() / rowHeight + 1);
+        ASSERT_GT(inView, 10);
+        for (int column = 0; column < 5; ++column) {
+            int widest = 0;
+            for (int row = 0; row < inView; ++row) {
+                const QModelIndex index = grid->model()->index(row, column);
+                widest = std::max(widest, grid->itemDelegate()->sizeHint(option, index).width());
+            }
+            const int expected = std::max(grid->horizontalHeader()->sectionSizeHint(column), widest + 1 + 4);
+            EXPECT_EQ(grid->columnWidth(column), expected) << when << ", column " << column;
+        }
+    };
+    expectDelegatesMeasure("first load");
+
+    QFont larger = grid->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.7);
+    grid->setFont(larger);
+    std::unique_ptr<db::MemDataset> again = fill(5);
+    source.setDataset(again.get());
+    expectDelegatesMeasure("after the font grew");
+}
