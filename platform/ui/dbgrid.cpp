@@ -80,16 +80,17 @@ namespace {
 class CellTextWidths final
 {
 public:
-    // Sets the measure up for `option` (font and style of the grid's
-    // cells), when they changed since the last call.
+    // Sets the measure up for `option` (font, features such as wrapping,
+    // and style of the grid's cells), when they changed since the last call.
     void prepare(const QStyleOptionViewItem &option, const QWidget *widget)
     {
         const QStyle *style = widget->style();
-        if (m_prepared && option.font == m_option.font && style == m_style)
+        const auto features = option.features | QStyleOptionViewItem::HasDisplay;
+        if (m_prepared && option.font == m_option.font && style == m_style && features == m_option.features)
             return;
         m_prepared = true;
         m_option = option;
-        m_option.features |= QStyleOptionViewItem::HasDisplay;
+        m_option.features = features;
         m_widget = widget;
         m_style = style;
         m_kept.clear();
