@@ -2,7 +2,10 @@
 # the "mariadb" fixture (see tests/CMakeLists.txt), whose socket it finds in
 # SPA_TEST_SOCKET, and with the offscreen Qt platform.
 
-set(SPA_TEST_TIMEOUT 300 CACHE STRING "Timeout of one test binary, in seconds")
+# The limit only ends a hung binary: with every core busy with other work the
+# largest ones take eight to nine times as long as on an idle machine (the
+# work-order editor's 42 cases took 200-300 s there, against 35 s).
+set(SPA_TEST_TIMEOUT 900 CACHE STRING "Timeout of one test binary, in seconds")
 # The offscreen platform with one screen of the smallest size the windows are
 # made for (1366x768), instead of its default 800x800 square.
 set(SPA_TEST_QPA "offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen-1366x768.json")
