@@ -6,16 +6,12 @@
 
 #include <QScopeGuard>
 
-bool TSpaBalanceLines::load(db::MemDataset &lines, db::Query &query, const QString &sql, const db::Params &params,
-                            QWidget *window, const QString &order)
+bool TSpaBalanceLines::load(db::MemDataset &lines, const QString &sql, const db::Params &params, QWidget *window,
+                            const QString &order)
 {
     // The lines outlive the window: none of an earlier load may stay in
     // view while this one runs, nor after it was stopped or failed.
     lines.emptyDataSet();
-    if (query.isActive())
-        query.close();
-    query.setSql(sql);
-    query.params() = params;
     db::Connection *shared = SpaDM->ZConnection();
     db::RowSet fetched;
     const auto outcome = ui::BackgroundLoad::run(

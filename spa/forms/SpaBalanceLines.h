@@ -21,12 +21,10 @@ public:
     // column for each field of the lines. The lines are emptied before the
     // statement runs and left in the order of the index `order` (empty: load
     // order), on the first line; the grid is told once, when they are all in
-    // and sorted. `query` is the report's query dataset: it keeps the
-    // statement and its parameters. A load that was stopped, or whose
-    // statement failed (the error is thrown), leaves `lines` empty. False
-    // when stopped.
-    static bool load(db::MemDataset &lines, db::Query &query, const QString &sql, const db::Params &params,
-                     QWidget *window, const QString &order);
+    // and sorted. A load that was stopped, or whose statement failed (the
+    // error is thrown), leaves `lines` empty. False when stopped.
+    static bool load(db::MemDataset &lines, const QString &sql, const db::Params &params, QWidget *window,
+                     const QString &order);
 
     // A read-only sum column of the reports, wide enough for its title and
     // for the largest sum expected (tens of millions, negative).

@@ -88,7 +88,7 @@ bool TSpaPartnerDetailForm::Load()
     params.set(QStringLiteral("fromdate"), FromDateEdit->text() + QStringLiteral(" 00:00:00"));
     params.set(QStringLiteral("todate"), ToDateEdit->text() + QStringLiteral(" 23:59:59"));
     const bool loaded = ShowLoad([&] {
-        return TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerDetailZQ, LinesStatement(FPartnerID), params, this,
+        return TSpaBalanceLines::load(lines, LinesStatement(FPartnerID), params, this,
                                       QStringLiteral("documentdatetimeD"));
     });
     return loaded;

@@ -159,7 +159,7 @@ bool TSpaPartnerForm::LoadBalances()
     };
     LoadNoticeLabel->hide();
     try {
-        if (!TSpaBalanceLines::load(lines, *SpaDM->SpaPartnerZQ, LinesStatement(FPartnerID), {}, this, index)) {
+        if (!TSpaBalanceLines::load(lines, LinesStatement(FPartnerID), {}, this, index)) {
             notice(TSpaReportFrame::LoadEnd::Stopped);
             return false;
         }
